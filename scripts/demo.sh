@@ -55,6 +55,12 @@ demo_targets=(Setup UnInstall DemoApp uidriver)
 step "Building ${demo_targets[*]} (scripts/build.sh; log: ${build#"$root"/}/build.log)"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" "${demo_targets[@]}"
+# shellcheck source=arch.sh
+. "$root/scripts/arch.sh"
+if [ "$(built_arch "$build")" = x86_64 ]; then
+  echo "  note: 64-bit path (no 32-bit Wine here, or ZK_ARCH=x86_64): the demo ships the x86-64" \
+       "build of Setup.exe and UnInstall.exe, not the 32-bit programs of build-i686/"
+fi
 step "Sandbox (scripts/sandbox.sh build)"
 sandbox_up=true
 "$root/scripts/sandbox.sh" "$build"

@@ -12,10 +12,15 @@ sbx=$build/sandbox
 prefix=$sbx/prefix
 mkdir -p "$sbx"
 
-if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+# The prefix's kind follows the build folder's architecture (scripts/arch.sh: the host's, or
+# ZK_ARCH): a 64-bit build runs in a 64-bit prefix.
+# shellcheck source=arch.sh
+. "$(dirname "$0")/arch.sh"
+build_arch=$(built_arch "$build")
+[ -n "$build_arch" ] || build_arch=$(zk_arch)
+if [ "$build_arch" = i686 ]; then
   arch=win32 loader=/usr/lib/wine/wine
 else
-  # This host's kernel runs no 32-bit code: a 64-bit prefix and 64-bit test builds instead.
   arch=win64 loader=/usr/lib/wine/wine64
 fi
 

@@ -149,6 +149,12 @@ TEST(FolderMacros, ExpandOnThisMachine) {
     SetInstallFolders("C:\\App", "C:\\Shared", "C:\\Aux");
     const std::string user = GetWinUserName(), exeDir = zktest::BinDir();
     const std::string win = GetWindowsDir(false), sys = GetSystemDir(false);
+    // The 16-bit system folder where the machine has one (a 32-bit prefix), else the system
+    // folder (a 64-bit prefix has no "system").
+    const DWORD legacy = GetFileAttributesA((win + "\\system").c_str());
+    const std::string sys16 =
+        legacy != INVALID_FILE_ATTRIBUTES && (legacy & FILE_ATTRIBUTE_DIRECTORY) ? win + "\\system"
+                                                                                 : sys;
     struct Case {
         std::string text, expanded;
     };
@@ -157,7 +163,7 @@ TEST(FolderMacros, ExpandOnThisMachine) {
         {"<InstallCommonDir>x", "C:\\Shared\\x"},
         {"<Auxiliary Folder>x", "C:\\Aux\\x"},
         {"<WINSYSDIR>x", sys + "\\x"},
-        {"<WinSys16Dir>x", win + "\\system\\x"},
+        {"<WinSys16Dir>x", sys16 + "\\x"},
         {"<FontDir>x", win + "\\Fonts\\x"},
         {"<SrcDir>x", exeDir + "\\x"},
         {"<TempDir>x", GetTempDir(true) + "x"},
