@@ -92,10 +92,6 @@ bool IsCheckListItemChecked(HWND list, int index) {
     return ItemData(list, index) & CheckListCheckedBit;
 }
 
-bool IsCheckListItemEnabled(HWND list, int index) {
-    return !(ItemData(list, index) & CheckListDisabledBit);
-}
-
 void SetCheckListItem(HWND list, int index, bool checked, bool enabled) {
     SendMessageA(list, LB_SETITEMDATA, index, ItemDataOf(checked, enabled));
     RECT r;

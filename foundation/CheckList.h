@@ -28,7 +28,6 @@ void ClearCheckList(HWND list);
 // for itself: whoever fills the list repaints it once afterwards.
 int AddCheckListItem(HWND list, const Text& text, bool checked, bool enabled);
 bool IsCheckListItemChecked(HWND list, int index);
-bool IsCheckListItemEnabled(HWND list, int index);
 void SetCheckListItem(HWND list, int index, bool checked, bool enabled);
 Text CheckListItemText(HWND list, int index);
 

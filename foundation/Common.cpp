@@ -1,5 +1,6 @@
 #include "Common.h"
 #include "RunTimeDir.h"
+#include "SysLibs.h"
 #include "UtilPlus.h"
 
 #include <windows.h>
@@ -41,15 +42,6 @@ Text GetSetupLogName(bool withFolder) {
 
 void SetInstallFolders(const Text& app, const Text& com, const Text& aux) {
     application = app, common = com, auxiliary = aux;
-}
-Text GetApplicationFolder() {
-    return application;
-}
-Text GetCommonFolder() {
-    return common;
-}
-Text GetAuxiliaryFolder() {
-    return auxiliary;
 }
 
 bool IsExistingDir(const Text& path) {
@@ -216,8 +208,7 @@ namespace {
 // Not in the kernel of Windows 95 and NT 4: looked up, and paths stay as they are without it.
 using LongPathNameProc = DWORD(WINAPI*)(LPCSTR, LPSTR, DWORD);
 LongPathNameProc LongPathNameFunction() {
-    static const auto proc = reinterpret_cast<LongPathNameProc>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetLongPathNameA")));
+    static const auto proc = KernelProc<LongPathNameProc>("GetLongPathNameA");
     return proc;
 }
 

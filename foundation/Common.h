@@ -17,9 +17,6 @@ Text GetSetupLogName(bool withFolder);
 
 // Stored as given (the engines pass them without a trailing backslash).
 void SetInstallFolders(const Text& application, const Text& common, const Text& auxiliary);
-Text GetApplicationFolder();
-Text GetCommonFolder();
-Text GetAuxiliaryFolder();
 
 Text GetSystem16Dir();
 Text GetFontsDir();

@@ -12,6 +12,7 @@
 #include "Process.h"
 #include "RegOp.h"
 #include "Services.h"
+#include "SysLibs.h"
 #include "UtilPlus.h"
 #include "VerInfo.h"
 #include "ZMsgBox.h"
@@ -360,8 +361,7 @@ bool TestCondition(int id, const Text& param, const Text& relation, const Text& 
 int64_t GetTotalMemoryMB() {
     // GlobalMemoryStatus stops at 2047 MB; the Ex form is missing on the oldest systems.
     using StatusEx = BOOL(WINAPI*)(LPMEMORYSTATUSEX);
-    auto statusEx = reinterpret_cast<StatusEx>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GlobalMemoryStatusEx")));
+    auto statusEx = KernelProc<StatusEx>("GlobalMemoryStatusEx");
     if (statusEx) {
         MEMORYSTATUSEX ms = {};
         ms.dwLength = sizeof ms;

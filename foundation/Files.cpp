@@ -1,6 +1,7 @@
 #include "Files.h"
 
 #include "Handles.h"
+#include "SysLibs.h"
 
 #include <algorithm>
 #include <cctype>
@@ -406,8 +407,7 @@ double GetDiskFree(const Text& path) {
     // The plain call is capped at 2 GB on the 9x family; the Ex call is missing only on the
     // first Windows 95, so it is looked up.
     using FreeSpaceEx = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
-    static const auto freeSpaceEx = reinterpret_cast<FreeSpaceEx>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetDiskFreeSpaceExA")));
+    static const auto freeSpaceEx = KernelProc<FreeSpaceEx>("GetDiskFreeSpaceExA");
     ULARGE_INTEGER available, total, totalFree;
     if (freeSpaceEx &&
         freeSpaceEx(root.empty() ? nullptr : root.c_str(), &available, &total, &totalFree))

@@ -25,8 +25,7 @@ struct PsapiFunctions {
 };
 
 template <typename F> void Bind(F& f, HMODULE module, const char* name) {
-    f = module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)))
-               : nullptr;
+    f = ProcOf<F>(module, name);
 }
 
 const PsapiFunctions& Psapi() {

@@ -2,6 +2,7 @@
 #include "FileFlags.h"
 #include "CommonText.h"
 #include "Handles.h"
+#include "SysLibs.h"
 #include "U_DEBUG0.h"
 
 #include <ole2.h>
@@ -14,8 +15,7 @@ bool CallServerEntry(const Text& path, const char* entry) {
     UniqueModule module(LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     if (!module) return false;
     using Entry = HRESULT(STDAPICALLTYPE*)();
-    auto call =
-        reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module.get(), entry)));
+    auto call = ProcOf<Entry>(module.get(), entry);
     return call && call() == S_OK;
 }
 

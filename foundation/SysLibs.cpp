@@ -5,11 +5,6 @@ namespace zk {
 
 namespace {
 
-template <typename F> F ProcOf(HMODULE module, const char* name) {
-    return module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)))
-                  : nullptr;
-}
-
 // Kept for the life of the process, as an import would be.
 template <typename F> F SystemProc(const char* library, const char* name) {
     return ProcOf<F>(LoadSystemLibrary(library), name);
@@ -24,10 +19,8 @@ constexpr const char* WinMm = "winmm.dll";
 
 void HardenLibrarySearch() {
     // Both are looked up: neither exists on every Windows the engines start on.
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    if (auto setDirectory = ProcOf<BOOL(WINAPI*)(LPCSTR)>(kernel, "SetDllDirectoryA"))
-        setDirectory("");
-    if (auto setDefault = ProcOf<BOOL(WINAPI*)(DWORD)>(kernel, "SetDefaultDllDirectories"))
+    if (auto setDirectory = KernelProc<BOOL(WINAPI*)(LPCSTR)>("SetDllDirectoryA")) setDirectory("");
+    if (auto setDefault = KernelProc<BOOL(WINAPI*)(DWORD)>("SetDefaultDllDirectories"))
         setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 

@@ -13,6 +13,17 @@ namespace zk {
 // the system has it, every later load by bare name searches the system folder only.
 void HardenLibrarySearch();
 
+// A function of a loaded library by its export name, as the caller's pointer type; null when
+// the module is null or does not export it.
+template <typename F> F ProcOf(HMODULE module, const char* name) {
+    return module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)))
+                  : nullptr;
+}
+// A kernel32 function that not every Windows the engines start on has.
+template <typename F> F KernelProc(const char* name) {
+    return ProcOf<F>(GetModuleHandleA("kernel32.dll"), name);
+}
+
 // The library of the system folder by its full path (its own imports searched beside it);
 // null when it cannot be loaded. Each call takes one reference, which FreeLibrary returns.
 HMODULE LoadSystemLibrary(const char* name);

@@ -68,9 +68,7 @@ bool VisualThemesActive() {
         // Stays loaded: the theme code is used for as long as the windows live.
         HMODULE uxtheme = LoadSystemLibrary("uxtheme.dll");
         using IsAppThemedFn = BOOL(WINAPI*)();
-        auto isAppThemed = uxtheme ? reinterpret_cast<IsAppThemedFn>(reinterpret_cast<void*>(
-                                         GetProcAddress(uxtheme, "IsAppThemed")))
-                                   : nullptr;
+        auto isAppThemed = ProcOf<IsAppThemedFn>(uxtheme, "IsAppThemed");
         if (isAppThemed && isAppThemed()) answer = Themed;
     }
     return answer == Themed;

@@ -19,9 +19,6 @@ void ListSetItem(Text& list, int n, const Text& value);
 int ListIndexOf(const Text& list, const Text& sought);
 
 // --- Search, compare and edit. ---
-inline int LesserInt(int a, int b) {
-    return a < b ? a : b;
-}
 inline int GreaterInt(int a, int b) {
     return a > b ? a : b;
 }

@@ -1,5 +1,6 @@
 #include "SelFolder.h"
 
+#include "Ctrls.h"
 #include "Files.h"
 #include "Handles.h"
 #include "UtilPlusText.h"
@@ -9,7 +10,6 @@
 #include <ole2.h>
 #include <shlobj.h>
 
-#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -17,29 +17,27 @@ namespace zk {
 
 namespace {
 
-// Where the last browser stood; left 0 = not yet set. Written by the tracking thread.
-std::atomic<int> rectLeft{0}, rectTop{0}, rectWidth{0}, rectHeight{0};
-std::atomic<bool> tracking{false};
+// Where the last browser stood; left 0 = not yet set.
+int rectLeft = 0, rectTop = 0, rectWidth = 0, rectHeight = 0;
 Text browseCaption;
 
 struct BrowseState {
     Text startPath;
-    HANDLE tracker = nullptr; // the tracking thread, started by the first callback
 };
 
-DWORD WINAPI TrackBrowseDialogRect(void* window) {
-    HWND dialog = static_cast<HWND>(window);
-    while (tracking) {
-        RECT r;
-        if (IsWindowVisible(dialog) && GetWindowRect(dialog, &r)) {
-            rectLeft = r.left;
-            rectTop = r.top;
-            rectWidth = r.right - r.left;
-            rectHeight = r.bottom - r.top;
-        }
-        Sleep(200);
+constexpr const char* PlaceSlot = "ZkBrowsePlace";
+
+// The dialog's place taken at every move or size while it shows, so that a move just before
+// OK is remembered too.
+LRESULT CALLBACK RememberPlaceProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
+    RECT r;
+    if (msg == WM_WINDOWPOSCHANGED && IsWindowVisible(dialog) && GetWindowRect(dialog, &r)) {
+        rectLeft = r.left;
+        rectTop = r.top;
+        rectWidth = r.right - r.left;
+        rectHeight = r.bottom - r.top;
     }
-    return 0;
+    return CallPreviousProc(dialog, PlaceSlot, msg, wp, lp);
 }
 
 // The user's text: it may name an empty drive.
@@ -57,11 +55,8 @@ Text PathOfItem(LPCITEMIDLIST item) {
 
 int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM item, LPARAM data) {
     BrowseState& state = *reinterpret_cast<BrowseState*>(data);
-    if (!state.tracker) {
-        tracking = true;
-        state.tracker = CreateThread(nullptr, 0, TrackBrowseDialogRect, dialog, 0, nullptr);
-    }
     if (message == BFFM_INITIALIZED) {
+        SubclassControl(dialog, PlaceSlot, RememberPlaceProc);
         if (!state.startPath.empty()) {
             SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE,
                          reinterpret_cast<LPARAM>(state.startPath.c_str()));
@@ -145,7 +140,6 @@ Text BrowseStartFolder(const Text& path) {
 
 bool SelectFolder(const Text& caption, const Text& prompt, const Text& root, bool allowNewFolder,
                   Text& path) {
-    tracking = false;
     browseCaption = caption;
     if (rectLeft == 0) {
         rectWidth = 560;
@@ -179,11 +173,6 @@ bool SelectFolder(const Text& caption, const Text& prompt, const Text& root, boo
         }
     }
     if (rootItem) CoTaskMemFree(rootItem);
-    tracking = false;
-    if (state.tracker) {
-        WaitForSingleObject(state.tracker, 2000);
-        CloseHandle(state.tracker);
-    }
     if (SUCCEEDED(ole)) OleUninitialize();
     if (picked) path = chosen;
     return picked;

@@ -5,6 +5,7 @@
 #include "Handles.h"
 #include "RegOp.h"
 #include "RegSvr.h"
+#include "SysLibs.h"
 #include "UtilPlus.h"
 
 #include <windows.h>
@@ -83,8 +84,7 @@ Text ResolveLinksAbove(const Text& path) {
     const size_t cut = LastCharOf(path, "\\");
     if (cut == Text::npos || cut < 2) return {};
     using FinalPathFn = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
-    static const auto finalPath = reinterpret_cast<FinalPathFn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
+    static const auto finalPath = KernelProc<FinalPathFn>("GetFinalPathNameByHandleA");
     if (!finalPath) return {};
     UniqueFile parent(CreateFileA(path.substr(0, cut).c_str(), 0,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

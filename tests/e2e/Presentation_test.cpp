@@ -282,7 +282,13 @@ TEST(Presentation, EverythingClosedMidWayLeavesNothingBehind) {
     HWND show = zkui::FindTopWindow(ids::BillboardClass, "Billboard", host.Pid());
     HWND volume = zkui::FindTopWindow(ids::SliderFormClass, "Volume", host.Pid());
     ASSERT_TRUE(show && volume);
-    Sleep(1500);
+    // Mid-way: all three run.
+    ASSERT_TRUE(zkui::WaitFor(
+        [&] {
+            return FindWindowA("ZkPresentHost", "Present host playing") && IsWindowVisible(show) &&
+                   IsWindowVisible(volume);
+        },
+        20000));
     DWORD start = GetTickCount();
     zkui::PostClose(FindWindowA("ZkPresentHost", nullptr));
     EXPECT_EQ(host.Wait(5000), 0);

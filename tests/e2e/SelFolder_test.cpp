@@ -95,8 +95,8 @@ TEST(SelectFolder, NextDialogOpensWhereTheUserLeftTheLast) {
     EXPECT_EQ(box.left, (GetSystemMetrics(SM_CXSCREEN) - 560) / 2);
     EXPECT_EQ(box.top, (GetSystemMetrics(SM_CYSCREEN) - 520) / 2);
     SIZE size{box.right - box.left, box.bottom - box.top};
+    // Moved just before OK: the place is still the one remembered.
     SetWindowPos(first, nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    Sleep(600); // the dialog's place is taken every 200 ms
     Press(first, IDOK);
     ASSERT_TRUE(zkui::WaitGone(first));
     HWND second = WaitBrowser(b.host.Pid());

@@ -582,8 +582,12 @@ TEST(SetupFinish, RestartAgainstLaunch) {
         EXPECT_TRUE(IsWindowVisible(w.Control(ids::GroupBox2)));
         EXPECT_FALSE(IsWindowVisible(w.Control(ids::LaunchCheckBox))) << "restart takes its row";
         EXPECT_EQ(zkui::CheckState(w.Control(ids::RadioButton1)), BST_CHECKED);
-        if (!restart) zkui::Click(w.Control(ids::RadioButton2));
-        Sleep(100);
+        if (!restart) {
+            zkui::Click(w.Control(ids::RadioButton2));
+            ASSERT_TRUE(zkui::WaitFor(
+                [&] { return zkui::CheckState(w.Control(ids::RadioButton2)) == BST_CHECKED; },
+                10000));
+        }
         w.Next();
         EXPECT_EQ(w.program.Wait(), kExitDone);
         const std::string launched = WaitLaunched(w, restart ? 1500 : 10000);
