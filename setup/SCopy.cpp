@@ -299,7 +299,7 @@ FolderOwner TCopyEngine::OwnerOf(const Text& folderIn) const {
     Text there = folder;
     while (!IsDirThere(there)) {
         const Text up = FolderOf(there);
-        if (up.empty()) return FolderOwner::Other;
+        if (up.empty()) return FolderOwner::Excused;
         there = up;
     }
     if (CreatedHere(there)) return FolderOwner::ThisRun;
@@ -309,7 +309,9 @@ FolderOwner TCopyEngine::OwnerOf(const Text& folderIn) const {
     };
     if (has("FORCE_REMOVE_DIR") || (has("REMOVE_DIR") && !has("AVOID_ERR_REMOVE_DIR")))
         return FolderOwner::EarlierRun;
-    return FolderOwner::Other;
+    if (has("REMOVE_DIR")) return FolderOwner::Excused;
+    // Only a folder that is there was there before; one not there yet is whoever's makes it.
+    return TextEquals(there, folder) ? FolderOwner::Other : FolderOwner::Excused;
 }
 
 void TCopyEngine::RemoveCreatedFolders() {

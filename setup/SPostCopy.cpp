@@ -206,7 +206,8 @@ class ShortcutRun {
     }
 
     // Whose a shortcut folder is: made by this run, by an earlier one whose script this one
-    // continues (its line is there without an excuse), or someone else's ("Accessories").
+    // continues (its line is there without an excuse), excused by an earlier one's line, or
+    // someone else's ("Accessories", a group the user made): the link's folders are there.
     FolderOwner OwnerOf(const Text& folder) const {
         if (created_.count(UpperCase(WithoutTrailingBackslash(folder))))
             return FolderOwner::ThisRun;
@@ -215,14 +216,13 @@ class ShortcutRun {
         };
         if (has("FORCE_REMOVE_FOLDER") || (has("REMOVE_FOLDER") && !has("AVOID_ERR_REMOVE_DIR")))
             return FolderOwner::EarlierRun;
-        return FolderOwner::Other;
+        return has("REMOVE_FOLDER") ? FolderOwner::Excused : FolderOwner::Other;
     }
 
-    // A folder that is not the product's may stay with others' links in it: no error then.
     void FolderLine(const char* command, const Text& folder) {
-        const FolderOwner owner = OwnerOf(folder);
-        RemoveLine(command, folder);
-        if (owner == FolderOwner::Other) RemoveLine("AVOID_ERR_REMOVE_DIR", folder);
+        written_ = AddUninstall(host_, FolderRemovalLines(command, "REMOVE_FOLDER", folder,
+                                                          OwnerOf(folder))) &&
+                   written_;
     }
 
     // The link's folder, then one line per level above it up to the first level.

@@ -36,7 +36,7 @@ struct PostCopyHost {
     OptionalLink startMenu, desktop, sendTo, startUp, quickLaunch;
     CreateLinkProc createLink;
     // Tells which shortcut folders this installation makes; unset: every folder counts as one
-    // that was there before (never removed with its contents).
+    // that was there before (it stays).
     ShellFolderProc shellFolder;
     std::function<void(const Text& command)> setPostSetupCommand;
     // Performs an expanded environment row at install and answers whether it changed the
@@ -59,7 +59,8 @@ bool ApplyEnvironmentOps(const InstallHost& host, const PostCopyHost& post);
 void ApplyAssociations(const InstallHost& host);
 void ApplyOpenWith(const InstallHost& host);
 // A link that was not made writes no line; FORCE_REMOVE_FOLDER only for a folder this
-// installation made. The auto-update program's start-up link sets the post-setup command.
+// installation made, a folder that was there is kept. The auto-update program's start-up link
+// sets the post-setup command.
 bool CreateShortcuts(const InstallHost& host, const PostCopyHost& post, TOriginalInfoFile& info);
 bool RegisterComServers(const InstallHost& host, const TextList& comFiles);
 // WM_FONTCHANGE goes out once afterwards, never waiting on a window that does not answer.

@@ -1026,7 +1026,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, OwnTarget,
 // newer DLL (overwrite mode 3) and copies and registers the server again; their App Paths
 // program name is another vendor's. Uninstalling the first leaves both files, the server's
 // registration and the other vendor's entry for the second, without an error; uninstalling the
-// second takes the rest, the company keys the runs made included.
+// second takes the rest, the company keys the runs made included, but the folder: it was there
+// before the second product came.
 TEST(OwnShared, FilesAndRegistrationsStayForTheProductStillUsingThem) {
     const std::string shared = zktest::ScratchDir("own_shared"), common = shared + "\\Common";
     zktest::WriteBytes(shared + "\\canary.txt", kCanary);
@@ -1087,7 +1088,10 @@ TEST(OwnShared, FilesAndRegistrationsStayForTheProductStillUsingThem) {
 
     EXPECT_EQ(UninstallFromEntry(packages[1]), "");
     EXPECT_TRUE(zktest::WaitRemoved(packages[1].app));
-    EXPECT_TRUE(zktest::WaitRemoved(common));
+    std::set<std::string> left;
+    ListTree(common, left);
+    EXPECT_TRUE(zktest::IsDir(common));
+    EXPECT_EQ(left, std::set<std::string>{});
     EXPECT_EQ(SharedCount(dll), "<none>");
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, server));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\ZkOwn CoB"));
@@ -1095,6 +1099,134 @@ TEST(OwnShared, FilesAndRegistrationsStayForTheProductStillUsingThem) {
     EXPECT_EQ(zktest::ReadBytes(shared + "\\canary.txt"), kCanary);
     zk::DeleteRegKey("HKEY_LOCAL_MACHINE\\" + appPaths);
 }
+
+// What another program or the user had before the installation, of the names the product
+// installs: a file another product counts, a font with its Fonts value, links to another
+// program, folders the user made. The installation and its uninstallation leave each as it was
+// (data, type, place), without an error.
+
+// What a test compares: files and folders by path, values below HKEY_LOCAL_MACHINE.
+struct Things {
+    std::vector<std::string> paths;
+    std::vector<std::pair<std::string, std::string>> values; // subkey, value name
+};
+
+// A file's size and a hash of its bytes.
+std::string Digest(const std::string& path) {
+    const std::string bytes = zktest::ReadBytes(path);
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char b : bytes) hash = (hash ^ b) * 1099511628211ull;
+    return std::to_string(bytes.size()) + " bytes, hash " + std::to_string(hash);
+}
+
+// A file's bytes, a folder's names, a value's type and data; "<none>" for what is not there.
+std::vector<std::string> StateOf(const Things& t) {
+    std::vector<std::string> state;
+    for (const std::string& path : t.paths) {
+        if (zktest::IsDir(path)) {
+            std::set<std::string> names;
+            ListTree(path, names);
+            std::string listed = path + ": folder";
+            for (const std::string& n : names) listed += " | " + n.substr(path.size() + 1);
+            state.push_back(listed);
+        } else {
+            state.push_back(path + ": " +
+                            (zktest::Exists(path) ? "file " + Digest(path) : "<none>"));
+        }
+    }
+    for (const auto& [subkey, name] : t.values) {
+        char data[2048];
+        DWORD size = sizeof data, type = 0;
+        const bool there =
+            RegGetValueA(HKEY_LOCAL_MACHINE, subkey.c_str(), name.c_str(),
+                         RRF_RT_ANY | RRF_NOEXPAND, &type, data, &size) == ERROR_SUCCESS;
+        state.push_back(subkey + "\\" + name + ": " +
+                        (there ? std::to_string(type) + " " + std::string(data, size) : "<none>"));
+    }
+    return state;
+}
+
+// Takes away what a case made outside its scratch folder, files before their folders.
+void RemoveThings(const Things& t) {
+    for (auto it = t.paths.rbegin(); it != t.paths.rend(); ++it)
+        if (!DeleteFileA(it->c_str())) RemoveDirectoryA(it->c_str());
+    for (const auto& [subkey, name] : t.values) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, KEY_SET_VALUE, &key) ==
+            ERROR_SUCCESS) {
+            RegDeleteValueA(key, name.c_str());
+            RegCloseKey(key);
+        }
+    }
+}
+
+struct ThereCase {
+    const char* name;
+    // Makes the things as another program or the user would (the package's target folder may
+    // be one of them), names them, and gives the product's lines of the setup script.
+    std::string (*make)(Package& p, Things& things);
+    // What the installed product has done about them.
+    void (*whileInstalled)(const Package& p, const Things& things);
+};
+
+const ThereCase kThereCases[] = {
+    // Empty folders the user made: the target and the program group; every forced removal
+    // asked for.
+    {"there_folders",
+     [](Package& p, Things& t) {
+         p.app = p.root + "\\UserProjects\\Probe";
+         WriteUnder(p.root + "\\UserProjects", "canary.txt", kCanary);
+         CreateDirectoryA(p.app.c_str(), nullptr);
+         const std::string group = ShellFolderOfUser("Programs") + "\\ZkThere Grp Empty";
+         CreateDirectoryA(group.c_str(), nullptr);
+         t.paths = {p.app, group};
+         p.Source("a.txt", "plain a");
+         return Line("SET_PROG_EXE_NAME", "<Application Folder>\\a.txt") +
+                Line("SET_START_PROGRAM_LINK_FOLDER", "ZkThere Grp Empty") +
+                Line("SET_START_PROGRAM_LINK_NAME", "ZkThere Probe") +
+                Line("SET_FORCE_REMOVE_SHORTCUT_FOLDER") + Line("SET_FORCE_REMOVE_TARGET_DIR") +
+                Line("SET_SUB_DIR", "*1<Application Folder>") + Line("SET_COPY_FILES", "a.txt");
+     },
+     [](const Package& p, const Things& t) {
+         EXPECT_EQ(zktest::ReadBytes(p.App("a.txt")), "plain a");
+         EXPECT_TRUE(zktest::Exists(t.paths[1] + "\\ZkThere Probe.lnk"));
+     }},
+};
+
+void PrintTo(const ThereCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ThereBefore : public ::testing::TestWithParam<ThereCase> {};
+
+TEST_P(ThereBefore, IsAsItWasAfterInstallAndUninstall) {
+    const ThereCase& c = GetParam();
+    Package p(c.name);
+    Things things;
+    const std::string rows = c.make(p, things);
+    const std::vector<std::string> before = StateOf(things);
+    p.Script(SilentScript(p, Line("SET_GROUP_DATA", "|Main|Main files|10|1|0|1|1|1|0|") + rows));
+
+    ASSERT_EQ(RunSetup(p), 0);
+    c.whileInstalled(p, things);
+
+    EXPECT_EQ(UninstallFromEntry(p), "") << "no error for what rightly stays";
+    EXPECT_TRUE(zktest::WaitRemoved(p.App("UnInstall.exe")));
+    char temp[MAX_PATH] = "";
+    GetTempPathA(MAX_PATH, temp);
+    EXPECT_TRUE(zktest::WaitRemoved(std::string(temp) + "_DEL_ME_.BAT")); // the batch's last line
+    ExpectLines(StateOf(things), before, "what was there");
+    if (!Holds(things.paths, p.app)) {
+        EXPECT_FALSE(zktest::Exists(p.app)) << "the product's own folder stays";
+    }
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, p.EntryKey()));
+    EXPECT_EQ(zktest::ReadBytes(p.root + "\\canary.txt"), kCanary);
+    RemoveThings(things);
+    zktest::RemoveScratch(p.root);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ThereBefore, ::testing::ValuesIn(kThereCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A run that stops at the header (no uninstaller to put in place) leaves nothing that nothing
 // removes: the folders it made go, and a folder that was there gets its own files back as

@@ -148,8 +148,8 @@ TEST(PostCopy, ShortcutLinesForLinksMadeAndFoldersMadeHere) {
         "REMOVE_FOLDER(" + group + ");",
         "REMOVE_FILE(" + desktop + "\\Web.url);",
         "REMOVE_FILE(" + programs + "\\Existing Group\\Own.lnk);",
-        "REMOVE_FOLDER(" + programs + "\\Existing Group);",        // there before: never forced,
-        "AVOID_ERR_REMOVE_DIR(" + programs + "\\Existing Group);", // and others' links keep it
+        "DONT_REMOVE_JUST_DIR(" + programs + "\\Existing Group);", // there before: it stays,
+        "AVOID_ERR_REMOVE_DIR(" + programs + "\\Existing Group);", // and keeps no folder above
         "REMOVE_FILE(" + desktop + "\\Demo Desk.lnk);",
         "REMOVE_FILE(" + shell + "\\Startup\\Demo - Auto Update.lnk);",
     };
@@ -280,7 +280,12 @@ TEST(PostCopy, UserInfoKeyAndTheScriptsOwnLinesCloseTheRun) {
         {"the product's",
          [](const Text&) { return FolderOwner::ThisRun; },
          {"FORCE_REMOVE_DIR(%T%\\cache);"}},
-        {"not judged", nullptr, {"REMOVE_DIR(%T%\\cache);", "AVOID_ERR_REMOVE_DIR(%T%\\cache);"}},
+        {"excused",
+         [](const Text&) { return FolderOwner::Excused; },
+         {"REMOVE_DIR(%T%\\cache);", "AVOID_ERR_REMOVE_DIR(%T%\\cache);"}},
+        {"not judged: kept",
+         nullptr,
+         {"DONT_REMOVE_JUST_DIR(%T%\\cache);", "AVOID_ERR_REMOVE_DIR(%T%\\cache);"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
