@@ -158,6 +158,8 @@ class TCopyEngine {
     Text ExpandDirMacros(const Text& text) const;
     int InstallFileList(const Text& sourceDir, const Text& folder, bool& keptSeen, int mode,
                         const Text& files);
+    bool NamedByProduct(const Text& target) const;
+    FileFlags FlagsAtTarget(FileFlags flags, const Text& target) const;
     bool WriteRemovalLines(const FileJob& job, const Text& target);
     bool KeepFile(const FileJob& job, const Text& source, const Text& target);
     // The one way a file is put in place (a move on the same drive, else through a temporary

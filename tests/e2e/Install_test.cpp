@@ -1105,6 +1105,9 @@ TEST(OwnShared, FilesAndRegistrationsStayForTheProductStillUsingThem) {
 // program, folders the user made. The installation and its uninstallation leave each as it was
 // (data, type, place), without an error.
 
+const char kFontsKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+const char kSharedDllsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+
 // What a test compares: files and folders by path, values below HKEY_LOCAL_MACHINE.
 struct Things {
     std::vector<std::string> paths;
@@ -1146,6 +1149,14 @@ std::vector<std::string> StateOf(const Things& t) {
     return state;
 }
 
+void SetMachineValue(const std::string& subkey, const std::string& name, DWORD type,
+                     const void* data, DWORD size) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, subkey.c_str(), &key), ERROR_SUCCESS) << subkey;
+    RegSetValueExA(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
+    RegCloseKey(key);
+}
+
 // Takes away what a case made outside its scratch folder, files before their folders.
 void RemoveThings(const Things& t) {
     for (auto it = t.paths.rbegin(); it != t.paths.rend(); ++it)
@@ -1169,7 +1180,47 @@ struct ThereCase {
     void (*whileInstalled)(const Package& p, const Things& things);
 };
 
+std::string FontsFolder() {
+    char windows[MAX_PATH] = "";
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    return std::string(windows) + "\\Fonts";
+}
+
 const ThereCase kThereCases[] = {
+    // Another product's counted runtime, which this product ships as a plain file.
+    {"there_counted",
+     [](Package& p, Things& t) {
+         const std::string common = p.root + "\\CommonShared", dll = common + "\\zkrt.dll";
+         WriteUnder(common, "zkrt.dll", "the runtime, 1.0");
+         WriteUnder(common, "canary.txt", kCanary);
+         const DWORD one = 1;
+         SetMachineValue(kSharedDllsKey, dll, REG_DWORD, &one, sizeof one);
+         t.paths = {common, dll};
+         t.values = {{kSharedDllsKey, dll}};
+         p.Source("zkrt.dll", "the runtime, 1.0");
+         return Line("SET_SUB_DIR", common) + Line("SET_COPY_FILES", "zkrt.dll");
+     },
+     [](const Package& p, const Things& t) {
+         EXPECT_EQ(SharedCount(t.paths[1]), "2");
+         EXPECT_TRUE(Holds(p.Uninstall(), "REMOVE_SHARED_FILE(" + t.paths[1] + ");"));
+     }},
+    // Another program's font with its Fonts value; the product installs a font of that name.
+    {"there_font",
+     [](Package& p, Things& t) {
+         const std::string font = FontsFolder() + "\\zkthere_font.ttf",
+                           value = "ZkThere (TrueType)";
+         EXPECT_TRUE(CopyFileA((zktest::BinDir() + "\\zkfont.ttf").c_str(), font.c_str(), FALSE));
+         SetMachineValue(kFontsKey, value, REG_SZ, "zkthere_font.ttf", 17);
+         t.paths = {font};
+         t.values = {{kFontsKey, value}, {kSharedDllsKey, font}};
+         p.CopyIn(zktest::BinDir() + "\\zkfont.ttf", "zkthere_font.ttf");
+         return Line("SET_SUB_DIR", "<FontDir>") +
+                Line("SET_COPY_FILES", "1073741824*zkthere_font.ttf");
+     },
+     [](const Package& p, const Things& t) {
+         EXPECT_FALSE(Holds(p.Uninstall(), "REMOVE_FILE(" + t.paths[0] + ");"));
+         EXPECT_TRUE(Holds(p.Uninstall(), "UN_REG_FONT_FILE(" + t.paths[0] + ");"));
+     }},
     // Empty folders the user made: the target and the program group; every forced removal
     // asked for.
     {"there_folders",

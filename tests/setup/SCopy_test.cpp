@@ -735,6 +735,37 @@ TEST(CopyEngine, FolderOwnersByWhatWasThereAndEarlierLines) {
         << "the parent's lines are there already";
 }
 
+// A file of a folder that was there: one another product counts is counted by this one too,
+// whatever its item says; a font that was there keeps no removal line, unless an earlier
+// installation of the product put it there; any other file is the product's as before.
+TEST(CopyEngine, FilesThatWereThereKeepTheirOwners) {
+    Place p("there");
+    const Text app = p.dst + "\\app";
+    CreateDirectoryA(app.c_str(), nullptr);
+    const Text counted = app + "\\counted.dll", font = app + "\\font.ttf",
+               ownFont = app + "\\own.ttf", plain = app + "\\plain.txt";
+    for (const Text& f : {counted, font, ownFont, plain}) WriteBytes(f, "theirs");
+    ASSERT_TRUE(WriteRegValue(SharedDllsKey, counted, "1", true));
+    for (const char* n : {"counted.dll", "font.ttf", "own.ttf", "plain.txt"})
+        WriteBytes(p.src + "\\" + n, "ours");
+    TScript s = MakeScript(
+        {{"SET_SUB_DIR", "<Application Folder>\\app"},
+         {"SET_COPY_FILES", "counted.dll|1073741824*font.ttf|1073741824*own.ttf|plain.txt"}});
+    Host h;
+    h.held = {LineKey(TerminateLine("REMOVE_FILE(" + ownFont + ")"))};
+    TCopyEngine engine(p.Inputs(s), h.Callbacks());
+    EXPECT_TRUE(engine.CopySelectedComponents());
+    bool number = false;
+    EXPECT_EQ(ReadRegValueAsText(SharedDllsKey, counted, number), "2");
+    EXPECT_EQ(
+        FileLines(h.uninstall),
+        ScriptLines({"DONT_REMOVE_JUST_DIR(" + app + ")", "AVOID_ERR_REMOVE_DIR(" + app + ")",
+                     "REMOVE_SHARED_FILE(" + counted + ")", "REMOVE_FILE(" + plain + ")", ""}));
+    EXPECT_EQ(engine.FontFiles(), (TextList{font, ownFont})) << "both registered";
+    for (const Text& f : {counted, font, ownFont, plain}) EXPECT_EQ(ReadBytes(f), "ours") << f;
+    DeleteRegValue(SharedDllsKey, counted);
+}
+
 // Sources on a folder the user cannot write: copied and inflated, the folder left as it was;
 // the numbered name wins over a bare one found earlier in the tree.
 TEST(CopyEngine, ReadOnlySourceFolderStaysAsItWas) {
