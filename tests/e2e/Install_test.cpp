@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -1171,6 +1173,30 @@ void RemoveThings(const Things& t) {
     }
 }
 
+// A shell link as another program's installer writes it.
+void WriteOthersLink(const std::string& file, const std::string& target) {
+    CoInitialize(nullptr);
+    IShellLinkA* link = nullptr;
+    IPersistFile* persist = nullptr;
+    bool saved = false;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                   reinterpret_cast<void**>(&link))) &&
+        SUCCEEDED(link->SetPath(target.c_str())) &&
+        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
+        wchar_t wide[MAX_PATH];
+        MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH);
+        saved = SUCCEEDED(persist->Save(wide, TRUE));
+    }
+    if (persist) persist->Release();
+    if (link) link->Release();
+    CoUninitialize();
+    ASSERT_TRUE(saved) << file;
+}
+
+bool Logged(const Package& p, const std::string& line) {
+    return Holds(p.Log(), line);
+}
+
 struct ThereCase {
     const char* name;
     // Makes the things as another program or the user would (the package's target folder may
@@ -1220,6 +1246,35 @@ const ThereCase kThereCases[] = {
      [](const Package& p, const Things& t) {
          EXPECT_FALSE(Holds(p.Uninstall(), "REMOVE_FILE(" + t.paths[0] + ");"));
          EXPECT_TRUE(Holds(p.Uninstall(), "UN_REG_FONT_FILE(" + t.paths[0] + ");"));
+     }},
+    // Another program's links of the names the product's links have, in its program group and
+    // on the desktop.
+    {"there_links",
+     [](Package& p, Things& t) {
+         const std::string tool = p.root + "\\OtherVendor\\tool.exe";
+         WriteUnder(p.root + "\\OtherVendor", "tool.exe", "another program");
+         const std::string group = ShellFolderOfUser("Programs") + "\\ZkThere Group";
+         CreateDirectoryA(group.c_str(), nullptr);
+         for (const std::string& folder : {group, ShellFolderOfUser("Desktop")}) {
+             WriteOthersLink(folder + "\\ZkThere Tool.lnk", tool);
+             t.paths.push_back(folder + "\\ZkThere Tool.lnk");
+         }
+         t.paths.insert(t.paths.begin(), group);
+         p.Source("app.exe", "the product");
+         return Line("SET_PROG_EXE_NAME", "<Application Folder>\\app.exe") +
+                Line("SET_START_PROGRAM_LINK_FOLDER", "ZkThere Group") +
+                Line("SET_START_PROGRAM_LINK_NAME", "ZkThere Tool") +
+                Line("SET_START_PROGRAM_LINK_ITEM",
+                     "ZkThere Tool|<Application Folder>\\app.exe|<Desktop>||||||") +
+                Line("SET_SUB_DIR", "<Application Folder>") + Line("SET_COPY_FILES", "app.exe");
+     },
+     [](const Package& p, const Things& t) {
+         for (size_t i = 1; i < t.paths.size(); ++i) {
+             EXPECT_TRUE(Logged(p, "Link: " + t.paths[i] + " names " + p.root +
+                                       "\\OtherVendor\\tool.exe, left as it is"))
+                 << t.paths[i];
+             EXPECT_FALSE(Holds(p.Uninstall(), "REMOVE_FILE(" + t.paths[i] + ");"));
+         }
      }},
     // Empty folders the user made: the target and the program group; every forced removal
     // asked for.
@@ -1278,6 +1333,37 @@ TEST_P(ThereBefore, IsAsItWasAfterInstallAndUninstall) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ThereBefore, ::testing::ValuesIn(kThereCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A link of the product's own earlier installation (the same target) is replaced as any, and
+// the one uninstallation takes it and the group the first run made.
+TEST(OwnLinks, AnEarlierInstallationsLinksAreReplacedAndGo) {
+    Package p("there_own_links");
+    const std::string group = ShellFolderOfUser("Programs") + "\\ZkThere Own Group";
+    const std::string desktopLink = ShellFolderOfUser("Desktop") + "\\ZkThere Own.lnk";
+    for (int run = 0; run < 2; ++run) {
+        p.Stock();
+        p.Source("app.exe", "the product");
+        p.Script(
+            SilentScript(p, Line("SET_PROG_EXE_NAME", "<Application Folder>\\app.exe") +
+                                Line("SET_START_PROGRAM_LINK_FOLDER", "ZkThere Own Group") +
+                                Line("SET_START_PROGRAM_LINK_NAME", "ZkThere Own") +
+                                Line("SET_START_PROGRAM_LINK_ITEM",
+                                     "ZkThere Own|<Application Folder>\\app.exe|<Desktop>||||||") +
+                                Line("SET_GROUP_DATA", "|Main|Main files|10|1|0|1|1|1|0|") +
+                                Line("SET_SUB_DIR", "<Application Folder>") +
+                                Line("SET_COPY_FILES", "app.exe")));
+        ASSERT_EQ(RunSetup(p), 0) << "run " << run + 1;
+        for (const std::string& l : p.Log())
+            EXPECT_EQ(l.find("left as it is"), std::string::npos) << "run " << run + 1 << ": " << l;
+    }
+    EXPECT_TRUE(zktest::Exists(group + "\\ZkThere Own.lnk"));
+    EXPECT_TRUE(zktest::Exists(desktopLink));
+    EXPECT_EQ(UninstallFromEntry(p), "");
+    EXPECT_TRUE(zktest::WaitRemoved(p.app));
+    EXPECT_FALSE(zktest::Exists(desktopLink));
+    EXPECT_FALSE(zktest::Exists(group)) << "the group the first run made stays";
+    EXPECT_EQ(zktest::ReadBytes(p.root + "\\canary.txt"), kCanary);
+}
 
 // A run that stops at the header (no uninstaller to put in place) leaves nothing that nothing
 // removes: the folders it made go, and a folder that was there gets its own files back as
