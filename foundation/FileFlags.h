@@ -8,6 +8,9 @@
 namespace zk {
 
 using FileFlags = uint32_t;
+// The bits the installation may add to a file's flags for what it finds at the target.
+constexpr FileFlags kFileFlagShared = 1u << 0;
+constexpr FileFlags kFileFlagKeep = 1u << 4;
 
 bool FileFlagShared(FileFlags flags);
 bool FileFlagRegister(FileFlags flags);

@@ -1,5 +1,6 @@
 #include "Links.h"
 
+#include "Files.h"
 #include "Handles.h"
 #include "UtilPlus.h"
 #include "ZMsgBox.h"
@@ -129,16 +130,55 @@ Text GetShellFolder(int location, bool allUsers) {
     return ShellFolderFrom(location, allUsers, ReadShellFolder);
 }
 
-Text CreateLink(int location, const Text& subFolder, bool allUsers, const Text& linkName,
-                const Text& target, const Text& arguments, const Text& workDir,
-                const Text& iconFile, int iconIndex, int showCmd) {
+namespace {
+
+Text LinkFolder(int location, const Text& subFolder, bool allUsers) {
     Text folder = GetShellFolder(location, allUsers);
     if (folder.empty()) return {};
     Text sub = TidyLinkSubFolder(subFolder);
     if (!sub.empty()) folder += "\\" + sub;
+    return folder;
+}
+
+Text LinkFileIn(const Text& folder, const Text& linkName, const Text& target) {
+    return folder + "\\" + linkName + (IsUrlTarget(target) ? ".url" : ".lnk");
+}
+
+} // namespace
+
+Text LinkFilePath(int location, const Text& subFolder, bool allUsers, const Text& linkName,
+                  const Text& target) {
+    const Text folder = LinkFolder(location, subFolder, allUsers);
+    return folder.empty() ? Text() : LinkFileIn(folder, linkName, target);
+}
+
+Text LinkFileTarget(const Text& file) {
+    if (file.size() > 4 && TextEquals(file.substr(file.size() - 4), ".url")) {
+        for (const Text& line : SplitLines(LoadFile(file)))
+            if (StartsText("URL=", line)) return line.substr(4);
+        return {};
+    }
+    ComScope com;
+    ComPtr<IShellLinkA> link;
+    ComPtr<IPersistFile> persist;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                link.putVoid())) ||
+        FAILED(link->QueryInterface(IID_IPersistFile, persist.putVoid())) ||
+        FAILED(persist->Load(Wide(file).c_str(), STGM_READ)))
+        return {};
+    char path[MAX_PATH] = "";
+    if (link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH) != S_OK) return {};
+    return path;
+}
+
+Text CreateLink(int location, const Text& subFolder, bool allUsers, const Text& linkName,
+                const Text& target, const Text& arguments, const Text& workDir,
+                const Text& iconFile, int iconIndex, int showCmd) {
+    const Text folder = LinkFolder(location, subFolder, allUsers);
+    if (folder.empty()) return {};
     if (!MakeFolderPath(folder)) ShowFolderError(folder);
+    const Text file = LinkFileIn(folder, linkName, target);
     if (IsUrlTarget(target)) {
-        Text file = folder + "\\" + linkName + ".url";
         Text data = UrlFileText(target, iconFile, iconIndex, workDir);
         UniqueFile out(CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -151,7 +191,6 @@ Text CreateLink(int location, const Text& subFolder, bool allUsers, const Text& 
         if (!ok) DeleteFileA(file.c_str());
         return ok ? file : Text();
     }
-    Text file = folder + "\\" + linkName + ".lnk";
     if (!WriteShellLink(file, target, arguments, workDir, iconFile, iconIndex, showCmd)) return {};
     return file;
 }

@@ -22,6 +22,13 @@ Text CreateLink(int location, const Text& subFolder, bool allUsers, const Text& 
                 const Text& target, const Text& arguments, const Text& workDir,
                 const Text& iconFile, int iconIndex, int showCmd);
 
+// The file CreateLink writes for these arguments; "" when no shell folder is found.
+Text LinkFilePath(int location, const Text& subFolder, bool allUsers, const Text& linkName,
+                  const Text& target);
+// What a link file names: a ".url" file's URL, a shell link's target path; "" when it names
+// nothing that can be read.
+Text LinkFileTarget(const Text& file);
+
 // Told the folder a link needed and could not be made (the writing is still tried). By default
 // the error box "...Unable to create Link Directory!..."; tests put their own; {} restores it.
 using LinkFolderErrorProc = std::function<void(const Text& folder)>;

@@ -299,7 +299,7 @@ FolderOwner TCopyEngine::OwnerOf(const Text& folderIn) const {
     Text there = folder;
     while (!IsDirThere(there)) {
         const Text up = FolderOf(there);
-        if (up.empty()) return FolderOwner::Other;
+        if (up.empty()) return FolderOwner::Excused;
         there = up;
     }
     if (CreatedHere(there)) return FolderOwner::ThisRun;
@@ -309,7 +309,9 @@ FolderOwner TCopyEngine::OwnerOf(const Text& folderIn) const {
     };
     if (has("FORCE_REMOVE_DIR") || (has("REMOVE_DIR") && !has("AVOID_ERR_REMOVE_DIR")))
         return FolderOwner::EarlierRun;
-    return FolderOwner::Other;
+    if (has("REMOVE_DIR")) return FolderOwner::Excused;
+    // Only a folder that is there was there before; one not there yet is whoever's makes it.
+    return TextEquals(there, folder) ? FolderOwner::Other : FolderOwner::Excused;
 }
 
 void TCopyEngine::RemoveCreatedFolders() {
@@ -351,17 +353,34 @@ int TCopyEngine::InstallFileList(const Text& sourceDir, const Text& folder, bool
         Step(CopyStep{CopyStep::Kind::Item, Text()});
         if (FileFlagKeep(item.flags)) keptSeen = true;
         if (FileSkippedOnThisOS(item.flags, platform_.windowsMask)) continue;
-        if (FileFlagShared(item.flags)) keptSeen = true;
         FileJob job;
         job.source = FixSlash(sourceDir, true) + item.name; // a drive root keeps its one "\\"
         job.target = FixSlash(folder, true) + item.name;
         job.mode = mode;
-        job.flags = item.flags;
+        job.flags = FlagsAtTarget(item.flags, StripFileNumberPrefix(job.target));
+        if (FileFlagShared(job.flags) || FileFlagKeep(job.flags)) keptSeen = true;
         bool delayed = false;
         if (!InstallFile(job, delayed)) break;
         ++count;
     }
     return count;
+}
+
+bool TCopyEngine::NamedByProduct(const Text& target) const {
+    return Ask(cb_.uninstallHasLine, "REMOVE_FILE(" + target + ")") ||
+           Ask(cb_.uninstallHasLine, "REMOVE_SHARED_FILE(" + target + ")");
+}
+
+// A file of a folder that was there may be someone else's. One another product counts is
+// counted by this product too, whatever its item says, and goes only at count 0. A font that
+// was there (no line of the product names it: not an earlier installation's) stays its owner's:
+// its Fonts value keeps naming it, so it gets no removal line.
+FileFlags TCopyEngine::FlagsAtTarget(FileFlags flags, const Text& target) const {
+    if (FileFlagShared(flags) || CreatedHere(FolderOf(target))) return flags;
+    if (RegValueExists(SharedDllsKey, target)) return flags | kFileFlagShared;
+    if (FileFlagFont(flags) && IsFile(target) && !NamedByProduct(target))
+        return flags | kFileFlagKeep;
+    return flags;
 }
 
 void TCopyEngine::ListSourceTree() {

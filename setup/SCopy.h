@@ -122,7 +122,8 @@ class TCopyEngine {
     bool CreateDirLogged(const Text& folder, bool withLine, char removeMode);
     // Whose the folder is: made by this engine (a folder not there yet: inside one it made,
     // where only the product can make it later), else made by an earlier installation whose
-    // script this one continues (its removal line is there without an excuse), else another's.
+    // script this one continues (its removal line is there without an excuse), else excused
+    // (that line with its excuse, or not there yet inside another's folder), else another's.
     FolderOwner OwnerOf(const Text& folder) const;
     // Removes the folders this engine made, deepest first, each only when empty: what a run
     // that stops before anything can remove it leaves is taken back.
@@ -157,6 +158,8 @@ class TCopyEngine {
     Text ExpandDirMacros(const Text& text) const;
     int InstallFileList(const Text& sourceDir, const Text& folder, bool& keptSeen, int mode,
                         const Text& files);
+    bool NamedByProduct(const Text& target) const;
+    FileFlags FlagsAtTarget(FileFlags flags, const Text& target) const;
     bool WriteRemovalLines(const FileJob& job, const Text& target);
     bool KeepFile(const FileJob& job, const Text& source, const Text& target);
     // The one way a file is put in place (a move on the same drive, else through a temporary

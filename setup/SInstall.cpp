@@ -142,6 +142,13 @@ PostCopyHost TSDialogForm::MakePostCopyHost() const {
     post.shellFolder = [](int location, bool allUsers) {
         return GetShellFolder(location, allUsers);
     };
+    post.existingLink = [](const LinkRequest& r) {
+        const Text path = LinkFilePath(r.location, r.subFolder, r.allUsers, r.name, r.target);
+        const DWORD a = GetFileAttributesA(path.c_str());
+        if (path.empty() || a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY))
+            return ExistingLink{};
+        return ExistingLink{path, LinkFileTarget(path)};
+    };
     post.setPostSetupCommand = [](const Text& command) { SetPostSetupCommand(command); };
     post.comFiles = ComFiles;
     post.fontFiles = FontFiles;

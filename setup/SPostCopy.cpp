@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "Common.h"
 #include "Process.h"
 #include "RegOp.h"
 #include "RegSvr.h"
@@ -70,6 +71,12 @@ TextList LevelsOf(const Text& subFolder) {
     return levels;
 }
 
+bool IsSameTarget(const Text& a, const Text& b) {
+    if (TextEquals(a, b)) return true;
+    const Text full = CanonicalizePath(a);
+    return !full.empty() && TextEquals(full, CanonicalizePath(b));
+}
+
 bool HasLinkExtension(const Text& path) {
     const Text lower = LowerCase(path);
     return lower.size() > 4 && (lower.compare(lower.size() - 4, 4, ".lnk") == 0 ||
@@ -86,9 +93,13 @@ class ShortcutRun {
 
     bool Written() const { return written_; }
 
-    // The link file made, "" when none was.
-    Text Make(LinkRequest r) {
+    // The link file made, "" when none was; leftAlone: another program's link is there.
+    Text Make(LinkRequest r, bool* leftAlone = nullptr) {
         r.allUsers = allUsers_;
+        if (IsOthersLink(r)) {
+            if (leftAlone) *leftAlone = true;
+            return {};
+        }
         const TextList newFolders = MissingFolders(r);
         const Text path = post_.createLink ? post_.createLink(r) : Text();
         if (!HasLinkExtension(path) || !IsFile(path)) return {};
@@ -133,9 +144,11 @@ class ShortcutRun {
             r.location = o.location;
             if (r.name.empty() || !IsLinkTargetValid(r.target)) continue;
             LogLine(host_, "  " + r.name + "  (" + r.target + ")");
-            const Text path = Make(r);
+            bool leftAlone = false;
+            const Text path = Make(r, &leftAlone);
             if (!path.empty()) RemoveLine("REMOVE_FILE", path);
-            if (o.reported) LogLine(host_, path.empty() ? "\\\\x ... FAILED" : "\\\\x ... OK");
+            if (o.reported && !leftAlone)
+                LogLine(host_, path.empty() ? "\\\\x ... FAILED" : "\\\\x ... OK");
         }
     }
 
@@ -206,7 +219,8 @@ class ShortcutRun {
     }
 
     // Whose a shortcut folder is: made by this run, by an earlier one whose script this one
-    // continues (its line is there without an excuse), or someone else's ("Accessories").
+    // continues (its line is there without an excuse), excused by an earlier one's line, or
+    // someone else's ("Accessories", a group the user made): the link's folders are there.
     FolderOwner OwnerOf(const Text& folder) const {
         if (created_.count(UpperCase(WithoutTrailingBackslash(folder))))
             return FolderOwner::ThisRun;
@@ -215,14 +229,13 @@ class ShortcutRun {
         };
         if (has("FORCE_REMOVE_FOLDER") || (has("REMOVE_FOLDER") && !has("AVOID_ERR_REMOVE_DIR")))
             return FolderOwner::EarlierRun;
-        return FolderOwner::Other;
+        return has("REMOVE_FOLDER") ? FolderOwner::Excused : FolderOwner::Other;
     }
 
-    // A folder that is not the product's may stay with others' links in it: no error then.
     void FolderLine(const char* command, const Text& folder) {
-        const FolderOwner owner = OwnerOf(folder);
-        RemoveLine(command, folder);
-        if (owner == FolderOwner::Other) RemoveLine("AVOID_ERR_REMOVE_DIR", folder);
+        written_ = AddUninstall(host_, FolderRemovalLines(command, "REMOVE_FOLDER", folder,
+                                                          OwnerOf(folder))) &&
+                   written_;
     }
 
     // The link's folder, then one line per level above it up to the first level.
@@ -242,6 +255,18 @@ class ShortcutRun {
             parent = parent.substr(0, cut);
             FolderLine("REMOVE_FOLDER", parent);
         }
+    }
+
+    // A link of the same name that names another target is another program's: it stays as it
+    // is. One that names this target is an earlier installation's, replaced as any.
+    bool IsOthersLink(const LinkRequest& r) const {
+        if (!post_.existingLink) return false;
+        const ExistingLink there = post_.existingLink(r);
+        if (there.path.empty() || IsSameTarget(there.target, r.target)) return false;
+        LogLine(host_, "Link: " + there.path + " names " +
+                           (there.target.empty() ? Text("no target") : there.target) +
+                           ", left as it is");
+        return true;
     }
 
     // The levels of the link's folder that are not there yet, as far as the shell folder is

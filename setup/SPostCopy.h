@@ -24,6 +24,12 @@ struct LinkRequest {
 using CreateLinkProc = std::function<Text(const LinkRequest&)>;
 // The shell folder of a location, "" when there is none.
 using ShellFolderProc = std::function<Text(int location, bool allUsers)>;
+// The link file already where a request's link would be written (path "" when there is
+// none), and what it names ("" when that cannot be read).
+struct ExistingLink {
+    Text path, target;
+};
+using ExistingLinkProc = std::function<ExistingLink(const LinkRequest&)>;
 
 struct OptionalLink {
     bool ticked = false;
@@ -36,8 +42,10 @@ struct PostCopyHost {
     OptionalLink startMenu, desktop, sendTo, startUp, quickLaunch;
     CreateLinkProc createLink;
     // Tells which shortcut folders this installation makes; unset: every folder counts as one
-    // that was there before (never removed with its contents).
+    // that was there before (it stays).
     ShellFolderProc shellFolder;
+    // Tells what a link would be written over; unset: nothing is looked at.
+    ExistingLinkProc existingLink;
     std::function<void(const Text& command)> setPostSetupCommand;
     // Performs an expanded environment row at install and answers whether it changed the
     // variable; unset: PerformEnvironmentOp with its changed answer.
@@ -58,8 +66,10 @@ void ApplyIniFileOps(const InstallHost& host);
 bool ApplyEnvironmentOps(const InstallHost& host, const PostCopyHost& post);
 void ApplyAssociations(const InstallHost& host);
 void ApplyOpenWith(const InstallHost& host);
-// A link that was not made writes no line; FORCE_REMOVE_FOLDER only for a folder this
-// installation made. The auto-update program's start-up link sets the post-setup command.
+// A link that was not made writes no line; nor does another program's link of the same name
+// (another target), which is left as it is with a Setup.log line. FORCE_REMOVE_FOLDER only
+// for a folder this installation made; a folder that was there is kept. The auto-update
+// program's start-up link sets the post-setup command.
 bool CreateShortcuts(const InstallHost& host, const PostCopyHost& post, TOriginalInfoFile& info);
 bool RegisterComServers(const InstallHost& host, const TextList& comFiles);
 // WM_FONTCHANGE goes out once afterwards, never waiting on a window that does not answer.

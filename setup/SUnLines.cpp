@@ -179,20 +179,35 @@ UninstallLines OperationRowLines(const OperationRowTexts& t) {
     return lines;
 }
 
-UninstallLines FolderEntryLines(char removeMode, const Text& folder, FolderOwner owner) {
+UninstallLines FolderRemovalLines(const char* command, const char* plain, const Text& folder,
+                                  FolderOwner owner) {
     const Text clean = WithoutTrailingBackslash(folder);
     UninstallLines lines;
-    if (removeMode == '2' || removeMode == '3') {
-        AddCommand(lines, removeMode == '2' ? "DONT_REMOVE_DIR" : "DONT_REMOVE_JUST_DIR", clean);
+    switch (owner) {
+    case FolderOwner::ThisRun:
+    case FolderOwner::EarlierRun:
+        AddCommand(lines, command, clean);
         return lines;
+    case FolderOwner::Excused:
+        AddCommand(lines, plain, clean);
+        break;
+    case FolderOwner::Other:
+        AddCommand(lines, "DONT_REMOVE_JUST_DIR", clean);
+        break;
     }
-    if (removeMode == '1' && owner != FolderOwner::Other) {
-        AddCommand(lines, "FORCE_REMOVE_DIR", clean);
-        return lines;
-    }
-    AddCommand(lines, "REMOVE_DIR", clean);
-    if (owner == FolderOwner::Other) AddCommand(lines, "AVOID_ERR_REMOVE_DIR", clean);
+    AddCommand(lines, "AVOID_ERR_REMOVE_DIR", clean);
     return lines;
+}
+
+UninstallLines FolderEntryLines(char removeMode, const Text& folder, FolderOwner owner) {
+    if (removeMode == '2' || removeMode == '3') {
+        UninstallLines lines;
+        AddCommand(lines, removeMode == '2' ? "DONT_REMOVE_DIR" : "DONT_REMOVE_JUST_DIR",
+                   WithoutTrailingBackslash(folder));
+        return lines;
+    }
+    return FolderRemovalLines(removeMode == '1' ? "FORCE_REMOVE_DIR" : "REMOVE_DIR", "REMOVE_DIR",
+                              folder, owner);
 }
 
 namespace {
@@ -228,18 +243,18 @@ Text ForcedRemovalFolder(const Text& line) {
 
 UninstallLines ScriptUninstallLines(const Text& line, FolderOwner owner) {
     const Text folder = ForcedRemovalFolder(line);
-    if (folder.empty() || owner != FolderOwner::Other) return {{line}};
-    return {{CommandLine(ForcedCommandOf(Trim(line))->plain, folder)},
-            {CommandLine("AVOID_ERR_REMOVE_DIR", folder)}};
+    if (folder.empty() || owner == FolderOwner::ThisRun || owner == FolderOwner::EarlierRun)
+        return {{line}};
+    const ForcedCommand* command = ForcedCommandOf(Trim(line));
+    return FolderRemovalLines(command->forced, command->plain, folder, owner);
 }
 
 UninstallLines CreatedParentLines(const TextList& parents) {
     UninstallLines lines;
-    for (const Text& parent : parents) {
-        const Text clean = WithoutTrailingBackslash(parent);
-        AddCommand(lines, "REMOVE_DIR", clean);
-        AddCommand(lines, "AVOID_ERR_REMOVE_DIR", clean);
-    }
+    for (const Text& parent : parents)
+        for (UninstallLine& line :
+             FolderRemovalLines("REMOVE_DIR", "REMOVE_DIR", parent, FolderOwner::Excused))
+            lines.push_back(std::move(line));
     return lines;
 }
 

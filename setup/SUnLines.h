@@ -88,18 +88,28 @@ struct OperationRowTexts {
 };
 UninstallLines OperationRowLines(const OperationRowTexts& texts);
 
-// Whose a folder is, for its removal lines: made by this installation, made by an earlier
-// installation of the product into the same script (its lines are there), or someone else's
-// (it was there before: the user's, another product's, Windows').
-enum class FolderOwner { ThisRun, EarlierRun, Other };
+// Whose a folder is, for its removal lines: made by this installation; made by an earlier
+// installation of the product into the same script (its removal line is there without an
+// excuse); excused: not known to be anyone's (not there yet inside someone else's folder, or
+// named by an earlier installation's REMOVE_DIR with its excuse: a parent it made, or in the
+// scripts of older versions a folder that was there), it goes when empty; or someone else's:
+// there before the installation and named by no line of the product (the user's, another
+// product's, Windows'), it stays.
+enum class FolderOwner { ThisRun, EarlierRun, Excused, Other };
+// The removal of a folder by its owner: the product's by `command` as asked (a forced one
+// too); an excused one by `plain` with AVOID_ERR_REMOVE_DIR; someone else's kept with
+// DONT_REMOVE_JUST_DIR, and AVOID_ERR_REMOVE_DIR for the folders above it that it keeps.
+UninstallLines FolderRemovalLines(const char* command, const char* plain, const Text& folder,
+                                  FolderOwner owner);
 // The lines of a folder entry by its remove-mode character: '1' FORCE_REMOVE_DIR, '2'
-// DONT_REMOVE_DIR, '3' DONT_REMOVE_JUST_DIR, anything else REMOVE_DIR. A folder that is not
-// the product's is never removed with its contents ('1' gives REMOVE_DIR there), and its
-// REMOVE_DIR comes with AVOID_ERR_REMOVE_DIR: what stays in it is not the product's failure.
+// DONT_REMOVE_DIR, '3' DONT_REMOVE_JUST_DIR, anything else REMOVE_DIR, each by the folder's
+// owner (FolderRemovalLines): a folder that is not the product's is never removed with its
+// contents.
 UninstallLines FolderEntryLines(char removeMode, const Text& folder, FolderOwner owner);
 // One of the setup script's own uninstall lines ("<TARGET_DIR>" already replaced): a
-// FORCE_REMOVE_DIR or FORCE_REMOVE_FOLDER of a folder that is not the product's becomes
-// REMOVE_DIR or REMOVE_FOLDER with AVOID_ERR_REMOVE_DIR; every other line stays as written.
+// FORCE_REMOVE_DIR or FORCE_REMOVE_FOLDER of a folder that is not the product's becomes the
+// lines of its owner (FolderRemovalLines, REMOVE_DIR or REMOVE_FOLDER as the plain form);
+// every other line stays as written.
 UninstallLines ScriptUninstallLines(const Text& line, FolderOwner owner);
 // The folder a FORCE_REMOVE_DIR or FORCE_REMOVE_FOLDER line names; "" for any other line.
 Text ForcedRemovalFolder(const Text& line);

@@ -114,9 +114,15 @@ bool TerminateProcessByExeName(const Text& path, bool fullPathOnly) {
     return true;
 }
 
-// The installation's parent folders above this folder, left for the batch: they can be
-// empty only once the folder is gone.
-TextList ParentDirsForBatch(const TextList& scriptLines) {
+// What the batch removes once the uninstaller is gone: its folder, unless the script keeps it
+// (one that was there before the installation), then the installation's parent folders above
+// it, which can be empty only once the folder is gone.
+struct BatchFolders {
+    bool ownDir = true;
+    TextList parents;
+};
+
+BatchFolders FoldersForBatch(const TextList& scriptLines) {
     const UninstallWorkLists lists = ParseUninstallScript(scriptLines);
     const RemovalContext ctx = MakeRemovalContext(lists, GetExeName());
     TextList removeDirs;
@@ -124,7 +130,8 @@ TextList ParentDirsForBatch(const TextList& scriptLines) {
         const Text dir = CanonicalizePath(entry);
         if (!dir.empty() && !IsSystemFolder(dir)) removeDirs.push_back(dir);
     }
-    return RemoveDirsAboveOwnDir(ctx.protection, removeDirs, ctx.ownDir);
+    return {IsDirRemovable(ctx.protection, ctx.ownDir),
+            RemoveDirsAboveOwnDir(ctx.protection, removeDirs, ctx.ownDir)};
 }
 
 void CreateSelfDeleteBatch(bool removeFolder, bool useShortNames, TextList parentDirs) {
@@ -203,7 +210,10 @@ int UninstallMain() {
         if (form.Open()) form.RunUntilClosed();
     }
     DeleteAutoUpdateFiles(autoUpdate);
-    if (IsUninstallDone()) CreateSelfDeleteBatch(true, false, ParentDirsForBatch(lines));
+    if (IsUninstallDone()) {
+        BatchFolders folders = FoldersForBatch(lines);
+        CreateSelfDeleteBatch(folders.ownDir, false, std::move(folders.parents));
+    }
     return 0;
 }
 

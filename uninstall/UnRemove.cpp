@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace zk {
@@ -167,6 +168,11 @@ SharedCount StartCount(Text& name, const Text& file, uint32_t& count) {
     return found;
 }
 
+bool IsSharedItem(const RemovalContext& ctx, const Text& file) {
+    return std::any_of(ctx.sharedFiles.begin(), ctx.sharedFiles.end(),
+                       [&](const auto& shared) { return TextEquals(shared.first, file); });
+}
+
 // True (with the reason) when the file is one of the run's shared files and stays for other
 // products: its count does not reach 0 with this run's items, or it has none to reach it.
 bool StaysShared(const RemovalContext& ctx, const Text& file, Text& why) {
@@ -218,6 +224,8 @@ ItemResult RemoveFileItem(const RemovalContext& ctx, const Text& item) {
     if (file.empty()) return Refused("not a full path");
     if (!IsFileRemovable(ctx.protection, file)) return {true, false, "kept: DONT_REMOVE_DIR"};
     if (TextEquals(file, ctx.ownPath)) return {true, true, "left for the self-deletion"};
+    // Also named as shared (an upgrade found it counted by another product): its count decides.
+    if (IsSharedItem(ctx, file)) return {true, true, "shared: goes with its count"};
     if (!IsFile(file)) return {true, true, "not found"};
     if (!DeleteFileA(file.c_str())) return {false, true, ErrorReason("delete")};
     return {true, true, "deleted"};

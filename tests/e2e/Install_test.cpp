@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -1026,7 +1028,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, OwnTarget,
 // newer DLL (overwrite mode 3) and copies and registers the server again; their App Paths
 // program name is another vendor's. Uninstalling the first leaves both files, the server's
 // registration and the other vendor's entry for the second, without an error; uninstalling the
-// second takes the rest, the company keys the runs made included.
+// second takes the rest, the company keys the runs made included, but the folder: it was there
+// before the second product came.
 TEST(OwnShared, FilesAndRegistrationsStayForTheProductStillUsingThem) {
     const std::string shared = zktest::ScratchDir("own_shared"), common = shared + "\\Common";
     zktest::WriteBytes(shared + "\\canary.txt", kCanary);
@@ -1087,13 +1090,279 @@ TEST(OwnShared, FilesAndRegistrationsStayForTheProductStillUsingThem) {
 
     EXPECT_EQ(UninstallFromEntry(packages[1]), "");
     EXPECT_TRUE(zktest::WaitRemoved(packages[1].app));
-    EXPECT_TRUE(zktest::WaitRemoved(common));
+    std::set<std::string> left;
+    ListTree(common, left);
+    EXPECT_TRUE(zktest::IsDir(common));
+    EXPECT_EQ(left, std::set<std::string>{});
     EXPECT_EQ(SharedCount(dll), "<none>");
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, server));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\ZkOwn CoB"));
     EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, appPaths, ""), other);
     EXPECT_EQ(zktest::ReadBytes(shared + "\\canary.txt"), kCanary);
     zk::DeleteRegKey("HKEY_LOCAL_MACHINE\\" + appPaths);
+}
+
+// What another program or the user had before the installation, of the names the product
+// installs: a file another product counts, a font with its Fonts value, links to another
+// program, folders the user made. The installation and its uninstallation leave each as it was
+// (data, type, place), without an error.
+
+const char kFontsKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+const char kSharedDllsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+
+// What a test compares: files and folders by path, values below HKEY_LOCAL_MACHINE.
+struct Things {
+    std::vector<std::string> paths;
+    std::vector<std::pair<std::string, std::string>> values; // subkey, value name
+};
+
+// A file's size and a hash of its bytes.
+std::string Digest(const std::string& path) {
+    const std::string bytes = zktest::ReadBytes(path);
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char b : bytes) hash = (hash ^ b) * 1099511628211ull;
+    return std::to_string(bytes.size()) + " bytes, hash " + std::to_string(hash);
+}
+
+// A file's bytes, a folder's names, a value's type and data; "<none>" for what is not there.
+std::vector<std::string> StateOf(const Things& t) {
+    std::vector<std::string> state;
+    for (const std::string& path : t.paths) {
+        if (zktest::IsDir(path)) {
+            std::set<std::string> names;
+            ListTree(path, names);
+            std::string listed = path + ": folder";
+            for (const std::string& n : names) listed += " | " + n.substr(path.size() + 1);
+            state.push_back(listed);
+        } else {
+            state.push_back(path + ": " +
+                            (zktest::Exists(path) ? "file " + Digest(path) : "<none>"));
+        }
+    }
+    for (const auto& [subkey, name] : t.values) {
+        char data[2048];
+        DWORD size = sizeof data, type = 0;
+        const bool there =
+            RegGetValueA(HKEY_LOCAL_MACHINE, subkey.c_str(), name.c_str(),
+                         RRF_RT_ANY | RRF_NOEXPAND, &type, data, &size) == ERROR_SUCCESS;
+        state.push_back(subkey + "\\" + name + ": " +
+                        (there ? std::to_string(type) + " " + std::string(data, size) : "<none>"));
+    }
+    return state;
+}
+
+void SetMachineValue(const std::string& subkey, const std::string& name, DWORD type,
+                     const void* data, DWORD size) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, subkey.c_str(), &key), ERROR_SUCCESS) << subkey;
+    RegSetValueExA(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
+    RegCloseKey(key);
+}
+
+// Takes away what a case made outside its scratch folder, files before their folders.
+void RemoveThings(const Things& t) {
+    for (auto it = t.paths.rbegin(); it != t.paths.rend(); ++it)
+        if (!DeleteFileA(it->c_str())) RemoveDirectoryA(it->c_str());
+    for (const auto& [subkey, name] : t.values) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, KEY_SET_VALUE, &key) ==
+            ERROR_SUCCESS) {
+            RegDeleteValueA(key, name.c_str());
+            RegCloseKey(key);
+        }
+    }
+}
+
+// A shell link as another program's installer writes it.
+void WriteOthersLink(const std::string& file, const std::string& target) {
+    CoInitialize(nullptr);
+    IShellLinkA* link = nullptr;
+    IPersistFile* persist = nullptr;
+    bool saved = false;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                   reinterpret_cast<void**>(&link))) &&
+        SUCCEEDED(link->SetPath(target.c_str())) &&
+        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
+        wchar_t wide[MAX_PATH];
+        MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH);
+        saved = SUCCEEDED(persist->Save(wide, TRUE));
+    }
+    if (persist) persist->Release();
+    if (link) link->Release();
+    CoUninitialize();
+    ASSERT_TRUE(saved) << file;
+}
+
+bool Logged(const Package& p, const std::string& line) {
+    return Holds(p.Log(), line);
+}
+
+struct ThereCase {
+    const char* name;
+    // Makes the things as another program or the user would (the package's target folder may
+    // be one of them), names them, and gives the product's lines of the setup script.
+    std::string (*make)(Package& p, Things& things);
+    // What the installed product has done about them.
+    void (*whileInstalled)(const Package& p, const Things& things);
+};
+
+std::string FontsFolder() {
+    char windows[MAX_PATH] = "";
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    return std::string(windows) + "\\Fonts";
+}
+
+const ThereCase kThereCases[] = {
+    // Another product's counted runtime, which this product ships as a plain file.
+    {"there_counted",
+     [](Package& p, Things& t) {
+         const std::string common = p.root + "\\CommonShared", dll = common + "\\zkrt.dll";
+         WriteUnder(common, "zkrt.dll", "the runtime, 1.0");
+         WriteUnder(common, "canary.txt", kCanary);
+         const DWORD one = 1;
+         SetMachineValue(kSharedDllsKey, dll, REG_DWORD, &one, sizeof one);
+         t.paths = {common, dll};
+         t.values = {{kSharedDllsKey, dll}};
+         p.Source("zkrt.dll", "the runtime, 1.0");
+         return Line("SET_SUB_DIR", common) + Line("SET_COPY_FILES", "zkrt.dll");
+     },
+     [](const Package& p, const Things& t) {
+         EXPECT_EQ(SharedCount(t.paths[1]), "2");
+         EXPECT_TRUE(Holds(p.Uninstall(), "REMOVE_SHARED_FILE(" + t.paths[1] + ");"));
+     }},
+    // Another program's font with its Fonts value; the product installs a font of that name.
+    {"there_font",
+     [](Package& p, Things& t) {
+         const std::string font = FontsFolder() + "\\zkthere_font.ttf",
+                           value = "ZkThere (TrueType)";
+         EXPECT_TRUE(CopyFileA((zktest::BinDir() + "\\zkfont.ttf").c_str(), font.c_str(), FALSE));
+         SetMachineValue(kFontsKey, value, REG_SZ, "zkthere_font.ttf", 17);
+         t.paths = {font};
+         t.values = {{kFontsKey, value}, {kSharedDllsKey, font}};
+         p.CopyIn(zktest::BinDir() + "\\zkfont.ttf", "zkthere_font.ttf");
+         return Line("SET_SUB_DIR", "<FontDir>") +
+                Line("SET_COPY_FILES", "1073741824*zkthere_font.ttf");
+     },
+     [](const Package& p, const Things& t) {
+         EXPECT_FALSE(Holds(p.Uninstall(), "REMOVE_FILE(" + t.paths[0] + ");"));
+         EXPECT_TRUE(Holds(p.Uninstall(), "UN_REG_FONT_FILE(" + t.paths[0] + ");"));
+     }},
+    // Another program's links of the names the product's links have, in its program group and
+    // on the desktop.
+    {"there_links",
+     [](Package& p, Things& t) {
+         const std::string tool = p.root + "\\OtherVendor\\tool.exe";
+         WriteUnder(p.root + "\\OtherVendor", "tool.exe", "another program");
+         const std::string group = ShellFolderOfUser("Programs") + "\\ZkThere Group";
+         CreateDirectoryA(group.c_str(), nullptr);
+         for (const std::string& folder : {group, ShellFolderOfUser("Desktop")}) {
+             WriteOthersLink(folder + "\\ZkThere Tool.lnk", tool);
+             t.paths.push_back(folder + "\\ZkThere Tool.lnk");
+         }
+         t.paths.insert(t.paths.begin(), group);
+         p.Source("app.exe", "the product");
+         return Line("SET_PROG_EXE_NAME", "<Application Folder>\\app.exe") +
+                Line("SET_START_PROGRAM_LINK_FOLDER", "ZkThere Group") +
+                Line("SET_START_PROGRAM_LINK_NAME", "ZkThere Tool") +
+                Line("SET_START_PROGRAM_LINK_ITEM",
+                     "ZkThere Tool|<Application Folder>\\app.exe|<Desktop>||||||") +
+                Line("SET_SUB_DIR", "<Application Folder>") + Line("SET_COPY_FILES", "app.exe");
+     },
+     [](const Package& p, const Things& t) {
+         for (size_t i = 1; i < t.paths.size(); ++i) {
+             EXPECT_TRUE(Logged(p, "Link: " + t.paths[i] + " names " + p.root +
+                                       "\\OtherVendor\\tool.exe, left as it is"))
+                 << t.paths[i];
+             EXPECT_FALSE(Holds(p.Uninstall(), "REMOVE_FILE(" + t.paths[i] + ");"));
+         }
+     }},
+    // Empty folders the user made: the target and the program group; every forced removal
+    // asked for.
+    {"there_folders",
+     [](Package& p, Things& t) {
+         p.app = p.root + "\\UserProjects\\Probe";
+         WriteUnder(p.root + "\\UserProjects", "canary.txt", kCanary);
+         CreateDirectoryA(p.app.c_str(), nullptr);
+         const std::string group = ShellFolderOfUser("Programs") + "\\ZkThere Grp Empty";
+         CreateDirectoryA(group.c_str(), nullptr);
+         t.paths = {p.app, group};
+         p.Source("a.txt", "plain a");
+         return Line("SET_PROG_EXE_NAME", "<Application Folder>\\a.txt") +
+                Line("SET_START_PROGRAM_LINK_FOLDER", "ZkThere Grp Empty") +
+                Line("SET_START_PROGRAM_LINK_NAME", "ZkThere Probe") +
+                Line("SET_FORCE_REMOVE_SHORTCUT_FOLDER") + Line("SET_FORCE_REMOVE_TARGET_DIR") +
+                Line("SET_SUB_DIR", "*1<Application Folder>") + Line("SET_COPY_FILES", "a.txt");
+     },
+     [](const Package& p, const Things& t) {
+         EXPECT_EQ(zktest::ReadBytes(p.App("a.txt")), "plain a");
+         EXPECT_TRUE(zktest::Exists(t.paths[1] + "\\ZkThere Probe.lnk"));
+     }},
+};
+
+void PrintTo(const ThereCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ThereBefore : public ::testing::TestWithParam<ThereCase> {};
+
+TEST_P(ThereBefore, IsAsItWasAfterInstallAndUninstall) {
+    const ThereCase& c = GetParam();
+    Package p(c.name);
+    Things things;
+    const std::string rows = c.make(p, things);
+    const std::vector<std::string> before = StateOf(things);
+    p.Script(SilentScript(p, Line("SET_GROUP_DATA", "|Main|Main files|10|1|0|1|1|1|0|") + rows));
+
+    ASSERT_EQ(RunSetup(p), 0);
+    c.whileInstalled(p, things);
+
+    EXPECT_EQ(UninstallFromEntry(p), "") << "no error for what rightly stays";
+    EXPECT_TRUE(zktest::WaitRemoved(p.App("UnInstall.exe")));
+    char temp[MAX_PATH] = "";
+    GetTempPathA(MAX_PATH, temp);
+    EXPECT_TRUE(zktest::WaitRemoved(std::string(temp) + "_DEL_ME_.BAT")); // the batch's last line
+    ExpectLines(StateOf(things), before, "what was there");
+    if (!Holds(things.paths, p.app)) {
+        EXPECT_FALSE(zktest::Exists(p.app)) << "the product's own folder stays";
+    }
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, p.EntryKey()));
+    EXPECT_EQ(zktest::ReadBytes(p.root + "\\canary.txt"), kCanary);
+    RemoveThings(things);
+    zktest::RemoveScratch(p.root);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ThereBefore, ::testing::ValuesIn(kThereCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A link of the product's own earlier installation (the same target) is replaced as any, and
+// the one uninstallation takes it and the group the first run made.
+TEST(OwnLinks, AnEarlierInstallationsLinksAreReplacedAndGo) {
+    Package p("there_own_links");
+    const std::string group = ShellFolderOfUser("Programs") + "\\ZkThere Own Group";
+    const std::string desktopLink = ShellFolderOfUser("Desktop") + "\\ZkThere Own.lnk";
+    for (int run = 0; run < 2; ++run) {
+        p.Stock();
+        p.Source("app.exe", "the product");
+        p.Script(
+            SilentScript(p, Line("SET_PROG_EXE_NAME", "<Application Folder>\\app.exe") +
+                                Line("SET_START_PROGRAM_LINK_FOLDER", "ZkThere Own Group") +
+                                Line("SET_START_PROGRAM_LINK_NAME", "ZkThere Own") +
+                                Line("SET_START_PROGRAM_LINK_ITEM",
+                                     "ZkThere Own|<Application Folder>\\app.exe|<Desktop>||||||") +
+                                Line("SET_GROUP_DATA", "|Main|Main files|10|1|0|1|1|1|0|") +
+                                Line("SET_SUB_DIR", "<Application Folder>") +
+                                Line("SET_COPY_FILES", "app.exe")));
+        ASSERT_EQ(RunSetup(p), 0) << "run " << run + 1;
+        for (const std::string& l : p.Log())
+            EXPECT_EQ(l.find("left as it is"), std::string::npos) << "run " << run + 1 << ": " << l;
+    }
+    EXPECT_TRUE(zktest::Exists(group + "\\ZkThere Own.lnk"));
+    EXPECT_TRUE(zktest::Exists(desktopLink));
+    EXPECT_EQ(UninstallFromEntry(p), "");
+    EXPECT_TRUE(zktest::WaitRemoved(p.app));
+    EXPECT_FALSE(zktest::Exists(desktopLink));
+    EXPECT_FALSE(zktest::Exists(group)) << "the group the first run made stays";
+    EXPECT_EQ(zktest::ReadBytes(p.root + "\\canary.txt"), kCanary);
 }
 
 // A run that stops at the header (no uninstaller to put in place) leaves nothing that nothing

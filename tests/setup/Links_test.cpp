@@ -300,6 +300,29 @@ TEST_F(LinksTest, ShellLinkReadBack) {
     }
 }
 
+// Where a link goes is known before it is written, and what a link file there names is read
+// back: a shell link's target, an internet shortcut's address, nothing from a file that is no
+// link or is not there.
+TEST_F(LinksTest, WhereALinkGoesAndWhatItNames) {
+    const Text exe = zktest::BinDir() + "\\uihost.exe";
+    struct Case {
+        const char* name;
+        Text target;
+    };
+    const Case cases[] = {{"Host", exe}, {"Site", "http://example.com/a"}};
+    for (const Case& c : cases) {
+        const Text path = LinkFilePath(LinkDesktop, SubFolder, false, c.name, c.target);
+        EXPECT_FALSE(zktest::Exists(path)) << path;
+        EXPECT_EQ(LinkFileTarget(path), "");
+        EXPECT_EQ(CreateLink(LinkDesktop, SubFolder, false, c.name, c.target, "/x", "", "", 0, 1),
+                  path);
+        EXPECT_TRUE(TextEquals(LinkFileTarget(path), c.target)) << LinkFileTarget(path);
+    }
+    const Text notALink = LinkFilePath(LinkDesktop, SubFolder, false, "Text", exe);
+    ASSERT_TRUE(zktest::WriteBytes(notALink, "no link at all"));
+    EXPECT_EQ(LinkFileTarget(notALink), "");
+}
+
 TEST_F(LinksTest, InternetShortcuts) {
     struct Case {
         const char *name, *target, *icon, *workDir, *text;

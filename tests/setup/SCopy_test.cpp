@@ -598,7 +598,10 @@ TEST(CopyEngine, BadStreamsLeaveNoPartialFile) {
             // What was written was named first; an old target's own line never came.
             TextList lines = {"REMOVE_DIR(" + app + ")", "REMOVE_FILE(" + app + "\\one.txt)",
                               "REMOVE_FILE(" + app + (upgrade ? "\\zk0.tmp)" : "\\data.bin)"), ""};
-            if (upgrade) lines.insert(lines.begin() + 1, "AVOID_ERR_REMOVE_DIR(" + app + ")");
+            if (upgrade) {
+                lines[0] = "DONT_REMOVE_JUST_DIR(" + app + ")";
+                lines.insert(lines.begin() + 1, "AVOID_ERR_REMOVE_DIR(" + app + ")");
+            }
             EXPECT_EQ(FileLines(h.uninstall), ScriptLines(lines));
             EXPECT_EQ(h.log.back(), "  Copy File: " + app + "\\data.bin ... FAILED");
             EXPECT_EQ(h.OutcomeOf("data.bin"), FileOutcome::BadStream);
@@ -698,13 +701,69 @@ TEST(CopyEngine, FolderLinesByRemoveModeAndOrigin) {
     ASSERT_TRUE(engine.CreateDirLogged(prod, false, 0)) << "the driver makes the target folder";
     EXPECT_TRUE(h.uninstall.empty());
     EXPECT_TRUE(engine.CopySelectedComponents());
-    EXPECT_EQ(FileLines(h.uninstall),
-              ScriptLines(
-                  {"FORCE_REMOVE_DIR(" + prod + ")", "", "FORCE_REMOVE_DIR(" + prod + "\\new)", "",
-                   "REMOVE_DIR(" + p.dst + "\\old)", "AVOID_ERR_REMOVE_DIR(" + p.dst + "\\old)", "",
-                   "DONT_REMOVE_DIR(" + prod + "\\never)", "",
-                   "DONT_REMOVE_JUST_DIR(" + prod + "\\just)", "", ""}));
+    EXPECT_EQ(
+        FileLines(h.uninstall),
+        ScriptLines({"FORCE_REMOVE_DIR(" + prod + ")", "", "FORCE_REMOVE_DIR(" + prod + "\\new)",
+                     "", "DONT_REMOVE_JUST_DIR(" + p.dst + "\\old)",
+                     "AVOID_ERR_REMOVE_DIR(" + p.dst + "\\old)", "",
+                     "DONT_REMOVE_DIR(" + prod + "\\never)", "",
+                     "DONT_REMOVE_JUST_DIR(" + prod + "\\just)", "", ""}));
     EXPECT_EQ(ReadBytes(p.dst + "\\old\\canary.txt"), Canary);
+}
+
+// Whose a folder is, as its lines say: one that was there is kept; one an earlier run named
+// with REMOVE_DIR and its excuse (a parent it made) goes when empty, never forced; one not
+// there yet inside another's folder is whoever's makes it.
+TEST(CopyEngine, FolderOwnersByWhatWasThereAndEarlierLines) {
+    Place p("owners");
+    const Text there = p.dst + "\\there", parent = p.dst + "\\parent";
+    for (const Text& f : {there, parent}) CreateDirectoryA(f.c_str(), nullptr);
+    TScript s = MakeScript({{"SET_SUB_DIR", "*1" + there},
+                            {"SET_COPY_FILES", ""},
+                            {"SET_SUB_DIR", "*1" + parent},
+                            {"SET_COPY_FILES", ""}});
+    Host h;
+    h.held = {LineKey(TerminateLine("REMOVE_DIR(" + parent + ")")),
+              LineKey(TerminateLine("AVOID_ERR_REMOVE_DIR(" + parent + ")"))};
+    TCopyEngine engine(p.Inputs(s), h.Callbacks());
+    EXPECT_EQ(engine.OwnerOf(there), FolderOwner::Other);
+    EXPECT_EQ(engine.OwnerOf(parent), FolderOwner::Excused);
+    EXPECT_EQ(engine.OwnerOf(there + "\\later"), FolderOwner::Excused);
+    EXPECT_TRUE(engine.CopySelectedComponents());
+    EXPECT_EQ(FileLines(h.uninstall), ScriptLines({"DONT_REMOVE_JUST_DIR(" + there + ")",
+                                                   "AVOID_ERR_REMOVE_DIR(" + there + ")", "", ""}))
+        << "the parent's lines are there already";
+}
+
+// A file of a folder that was there: one another product counts is counted by this one too,
+// whatever its item says; a font that was there keeps no removal line, unless an earlier
+// installation of the product put it there; any other file is the product's as before.
+TEST(CopyEngine, FilesThatWereThereKeepTheirOwners) {
+    Place p("there");
+    const Text app = p.dst + "\\app";
+    CreateDirectoryA(app.c_str(), nullptr);
+    const Text counted = app + "\\counted.dll", font = app + "\\font.ttf",
+               ownFont = app + "\\own.ttf", plain = app + "\\plain.txt";
+    for (const Text& f : {counted, font, ownFont, plain}) WriteBytes(f, "theirs");
+    ASSERT_TRUE(WriteRegValue(SharedDllsKey, counted, "1", true));
+    for (const char* n : {"counted.dll", "font.ttf", "own.ttf", "plain.txt"})
+        WriteBytes(p.src + "\\" + n, "ours");
+    TScript s = MakeScript(
+        {{"SET_SUB_DIR", "<Application Folder>\\app"},
+         {"SET_COPY_FILES", "counted.dll|1073741824*font.ttf|1073741824*own.ttf|plain.txt"}});
+    Host h;
+    h.held = {LineKey(TerminateLine("REMOVE_FILE(" + ownFont + ")"))};
+    TCopyEngine engine(p.Inputs(s), h.Callbacks());
+    EXPECT_TRUE(engine.CopySelectedComponents());
+    bool number = false;
+    EXPECT_EQ(ReadRegValueAsText(SharedDllsKey, counted, number), "2");
+    EXPECT_EQ(
+        FileLines(h.uninstall),
+        ScriptLines({"DONT_REMOVE_JUST_DIR(" + app + ")", "AVOID_ERR_REMOVE_DIR(" + app + ")",
+                     "REMOVE_SHARED_FILE(" + counted + ")", "REMOVE_FILE(" + plain + ")", ""}));
+    EXPECT_EQ(engine.FontFiles(), (TextList{font, ownFont})) << "both registered";
+    for (const Text& f : {counted, font, ownFont, plain}) EXPECT_EQ(ReadBytes(f), "ours") << f;
+    DeleteRegValue(SharedDllsKey, counted);
 }
 
 // Sources on a folder the user cannot write: copied and inflated, the folder left as it was;

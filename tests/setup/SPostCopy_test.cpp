@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 
 using namespace zk;
@@ -148,8 +149,8 @@ TEST(PostCopy, ShortcutLinesForLinksMadeAndFoldersMadeHere) {
         "REMOVE_FOLDER(" + group + ");",
         "REMOVE_FILE(" + desktop + "\\Web.url);",
         "REMOVE_FILE(" + programs + "\\Existing Group\\Own.lnk);",
-        "REMOVE_FOLDER(" + programs + "\\Existing Group);",        // there before: never forced,
-        "AVOID_ERR_REMOVE_DIR(" + programs + "\\Existing Group);", // and others' links keep it
+        "DONT_REMOVE_JUST_DIR(" + programs + "\\Existing Group);", // there before: it stays,
+        "AVOID_ERR_REMOVE_DIR(" + programs + "\\Existing Group);", // and keeps no folder above
         "REMOVE_FILE(" + desktop + "\\Demo Desk.lnk);",
         "REMOVE_FILE(" + shell + "\\Startup\\Demo - Auto Update.lnk);",
     };
@@ -179,6 +180,57 @@ TEST(PostCopy, ShortcutLinesForLinksMadeAndFoldersMadeHere) {
                              "Create AutoUpdate link at StartUp:"};
     for (const Text& line : logged) EXPECT_TRUE(inst.Logged(line)) << line;
     EXPECT_FALSE(inst.Logged("Create Start Menu Link:"));
+}
+
+// A link of the same name already where a link goes: another program's (another target, or
+// none that can be read) stays as it is with a log line and no removal line; one naming this
+// target is an earlier installation's and is written again.
+TEST(PostCopy, AnotherProgramsLinkOfTheSameNameStays) {
+    Installation inst("postcopy_others",
+                      "SET_PROG_EXE_NAME(<InstallDir>demo.exe)\r\n"
+                      "SET_START_PROGRAM_LINK_NAME(Tool)\r\n"
+                      "SET_START_PROGRAM_LINK_FOLDER(Group)\r\n"
+                      "SET_START_PROGRAM_LINK_ITEM(Tool|<InstallDir>demo.exe|<Desktop>||||||)\r\n"
+                      "SET_START_PROGRAM_LINK_ITEM(Mine|<InstallDir>demo.exe|<Desktop>||||||)\r\n");
+    const Text exe = inst.target + "\\demo.exe";
+    zktest::WriteBytes(exe, "x");
+    const Text shell = inst.root + "\\Shell";
+    const std::map<Text, Text> there = {
+        {shell + "\\2\\Group\\Tool.lnk", "C:\\OtherVendor\\tool.exe"},
+        {shell + "\\0\\Tool.lnk", ""},
+        {shell + "\\0\\Mine.lnk", exe},
+        {shell + "\\5\\Tool.lnk", "C:\\OtherVendor\\tool.exe"},
+    };
+    const auto pathOf = [&](const LinkRequest& r) {
+        return shell + "\\" + std::to_string(r.location) +
+               (r.subFolder.empty() ? "" : "\\" + r.subFolder) + "\\" + r.name + ".lnk";
+    };
+    TextList made;
+    PostCopyHost post;
+    post.programGroup = "Group";
+    post.sendTo = {true, "Tool"};
+    post.existingLink = [&](const LinkRequest& r) {
+        const auto it = there.find(pathOf(r));
+        return it == there.end() ? ExistingLink{} : ExistingLink{it->first, it->second};
+    };
+    post.createLink = [&](const LinkRequest& r) {
+        const Text path = pathOf(r);
+        made.push_back(path);
+        CreateDirectoryA(shell.c_str(), nullptr);
+        CreateDirectoryA((shell + "\\" + std::to_string(r.location)).c_str(), nullptr);
+        zktest::WriteBytes(path, "link");
+        return path;
+    };
+    TOriginalInfoFile info;
+    ASSERT_TRUE(CreateShortcuts(inst.host, post, info));
+    EXPECT_EQ(made, TextList{shell + "\\0\\Mine.lnk"});
+    EXPECT_EQ(inst.Lines(), TextList{"REMOVE_FILE(" + shell + "\\0\\Mine.lnk);"});
+    for (const auto& [path, target] : there) {
+        if (target == exe) continue;
+        const Text named = target.empty() ? "no target" : target;
+        EXPECT_TRUE(inst.Logged("Link: " + path + " names " + named + ", left as it is")) << path;
+    }
+    EXPECT_FALSE(inst.Logged("\\\\x ... FAILED")) << "a link left alone is no failure";
 }
 
 TEST(PostCopy, RowsAreLoggedAndAnUnchangedEnvironmentRowWritesNoLine) {
@@ -280,7 +332,12 @@ TEST(PostCopy, UserInfoKeyAndTheScriptsOwnLinesCloseTheRun) {
         {"the product's",
          [](const Text&) { return FolderOwner::ThisRun; },
          {"FORCE_REMOVE_DIR(%T%\\cache);"}},
-        {"not judged", nullptr, {"REMOVE_DIR(%T%\\cache);", "AVOID_ERR_REMOVE_DIR(%T%\\cache);"}},
+        {"excused",
+         [](const Text&) { return FolderOwner::Excused; },
+         {"REMOVE_DIR(%T%\\cache);", "AVOID_ERR_REMOVE_DIR(%T%\\cache);"}},
+        {"not judged: kept",
+         nullptr,
+         {"DONT_REMOVE_JUST_DIR(%T%\\cache);", "AVOID_ERR_REMOVE_DIR(%T%\\cache);"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

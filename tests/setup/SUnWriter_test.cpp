@@ -79,6 +79,7 @@ Text TextOf(const UninstallLines& lines) {
 
 // A folder that is not the product's is never removed with its contents and never reported
 // when it stays, whoever asked for its removal: a folder entry or the setup script's own line.
+// One that was there stays even when empty; one not known to be anyone's goes when empty.
 TEST(UninstallLines, FoldersOfOthersAreNeverForcedAndStayWithoutAnError) {
     using O = FolderOwner;
     struct Entry {
@@ -89,10 +90,12 @@ TEST(UninstallLines, FoldersOfOthersAreNeverForcedAndStayWithoutAnError) {
     const Entry entries[] = {
         {'1', O::ThisRun, "FORCE_REMOVE_DIR(C:\\A);"},
         {'1', O::EarlierRun, "FORCE_REMOVE_DIR(C:\\A);"},
-        {'1', O::Other, "REMOVE_DIR(C:\\A);AVOID_ERR_REMOVE_DIR(C:\\A);"},
+        {'1', O::Excused, "REMOVE_DIR(C:\\A);AVOID_ERR_REMOVE_DIR(C:\\A);"},
+        {'1', O::Other, "DONT_REMOVE_JUST_DIR(C:\\A);AVOID_ERR_REMOVE_DIR(C:\\A);"},
         {0, O::ThisRun, "REMOVE_DIR(C:\\A);"},
         {0, O::EarlierRun, "REMOVE_DIR(C:\\A);"},
-        {'x', O::Other, "REMOVE_DIR(C:\\A);AVOID_ERR_REMOVE_DIR(C:\\A);"},
+        {0, O::Excused, "REMOVE_DIR(C:\\A);AVOID_ERR_REMOVE_DIR(C:\\A);"},
+        {'x', O::Other, "DONT_REMOVE_JUST_DIR(C:\\A);AVOID_ERR_REMOVE_DIR(C:\\A);"},
         {'2', O::Other, "DONT_REMOVE_DIR(C:\\A);"},
         {'3', O::ThisRun, "DONT_REMOVE_JUST_DIR(C:\\A);"},
     };
@@ -110,15 +113,19 @@ TEST(UninstallLines, FoldersOfOthersAreNeverForcedAndStayWithoutAnError) {
     const ScriptLine script[] = {
         {"FORCE_REMOVE_DIR(C:\\Data)", O::ThisRun, "C:\\Data", "FORCE_REMOVE_DIR(C:\\Data)"},
         {"FORCE_REMOVE_DIR(C:\\Data);", O::Other, "C:\\Data",
+         "DONT_REMOVE_JUST_DIR(C:\\Data);AVOID_ERR_REMOVE_DIR(C:\\Data);"},
+        {"FORCE_REMOVE_DIR(C:\\Data);", O::Excused, "C:\\Data",
          "REMOVE_DIR(C:\\Data);AVOID_ERR_REMOVE_DIR(C:\\Data);"},
-        {"  FORCE_REMOVE_DIR( C:\\My (old) Data );", O::Other, "C:\\My (old) Data",
+        {"  FORCE_REMOVE_DIR( C:\\My (old) Data );", O::Excused, "C:\\My (old) Data",
          "REMOVE_DIR(C:\\My (old) Data);AVOID_ERR_REMOVE_DIR(C:\\My (old) Data);"},
-        {"FORCE_REMOVE_FOLDER(C:\\Menu\\Tools)", O::Other, "C:\\Menu\\Tools",
+        {"FORCE_REMOVE_FOLDER(C:\\Menu\\Tools)", O::Excused, "C:\\Menu\\Tools",
          "REMOVE_FOLDER(C:\\Menu\\Tools);AVOID_ERR_REMOVE_DIR(C:\\Menu\\Tools);"},
+        {"FORCE_REMOVE_FOLDER(C:\\Menu\\Tools)", O::Other, "C:\\Menu\\Tools",
+         "DONT_REMOVE_JUST_DIR(C:\\Menu\\Tools);AVOID_ERR_REMOVE_DIR(C:\\Menu\\Tools);"},
         {"FORCE_REMOVE_FOLDER(C:\\Menu\\Tools)", O::EarlierRun, "C:\\Menu\\Tools",
          "FORCE_REMOVE_FOLDER(C:\\Menu\\Tools)"},
         // The uninstaller files a line by the keyword it begins with.
-        {"FORCE_REMOVE_DIRS(C:\\Data)", O::Other, "C:\\Data",
+        {"FORCE_REMOVE_DIRS(C:\\Data)", O::Excused, "C:\\Data",
          "REMOVE_DIR(C:\\Data);AVOID_ERR_REMOVE_DIR(C:\\Data);"},
         {"FORCE_REMOVE_DIR()", O::Other, "", "FORCE_REMOVE_DIR()"},
         {"force_remove_dir(C:\\Data)", O::Other, "", "force_remove_dir(C:\\Data)"},

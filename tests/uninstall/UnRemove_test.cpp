@@ -67,8 +67,11 @@ TEST(RemoveFileItem, SpellingsProtectionAndOwnFile) {
     CreateDirectoryA((dir + "\\Long Data Folder").c_str(), nullptr);
     CreateDirectoryA((dir + "\\App").c_str(), nullptr);
     const Text own = dir + "\\App\\UnInstall.exe";
-    const RemovalContext ctx = MakeRemovalContext(
-        ListsWith(WorkList::DontRemoveDir, {"", dir + "/Long Data Folder\\"}), own);
+    UninstallWorkLists lists =
+        ListsWith(WorkList::DontRemoveDir, {"", dir + "/Long Data Folder\\"});
+    // Named as shared too (an upgrade found it counted by another product): its count decides.
+    lists[WorkList::SharedFile] = {ReplaceAll(dir, "\\", "/") + "/App/shared.dll"};
+    const RemovalContext ctx = MakeRemovalContext(lists, own);
     struct Case {
         const char* name; // file below the scratch folder, made before the call ("" none)
         Text item;        // the script's spelling
@@ -85,6 +88,7 @@ TEST(RemoveFileItem, SpellingsProtectionAndOwnFile) {
         {"Long Data Folder\\short.txt", ShortName(dir + "\\Long Data Folder") + "\\short.txt",
          false, true},
         {"Long Data FolderX.txt", dir + "\\Long Data FolderX.txt", false, true},
+        {"App\\shared.dll", dir + "\\App\\shared.dll", true, true},
         {"App\\rel.txt", "App\\rel.txt", true, true},
         {"App\\drive.txt", "C:App\\drive.txt", true, true},
         {"", dir + "\\App\\missing.txt", true, false},
