@@ -139,6 +139,27 @@ bool DeleteRegValue(const Text& path, const Text& valueName) {
     return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
 }
 
+bool ReadRegValueRaw(const Text& path, const Text& valueName, FormerRegValue& value) {
+    UniqueKey key = OpenRegPath(path, KEY_QUERY_VALUE);
+    DWORD type = 0;
+    value.key = path;
+    value.name = RegValueNameOf(valueName);
+    if (!key || !RegReadRaw(key.get(), value.name, type, value.data)) return false;
+    value.type = type;
+    return true;
+}
+
+bool WriteRegValueRaw(const FormerRegValue& value) {
+    UniqueKey key = CreateRegPath(value.key, KEY_SET_VALUE);
+    return key && SetValue(key.get(), RegValueNameOf(value.name), value.type, value.data.data(),
+                           value.data.size());
+}
+
+bool TakeRegValue(const FormerState& former, const Text& path, const Text& valueName) {
+    const FormerRegValue* was = former.RegValue(path, valueName);
+    return was ? WriteRegValueRaw(*was) : DeleteRegValue(path, valueName);
+}
+
 // ---------------------------------------------------------------- product registration
 
 Text UninstallEntryKey(const Text& displayName) {
@@ -421,6 +442,25 @@ bool PerformEnvironmentOp(const Text& row, int installMode, bool* changed) {
     return ok;
 }
 
+bool ReadStoredEnvironment(const Text& name, bool system, FormerEnvValue& value) {
+    const StoredVariable v = ReadStoredVariable(name, system);
+    value.name = name;
+    value.system = system;
+    value.type = v.type;
+    value.value = v.value;
+    return v.exists;
+}
+
+bool RestoreEnvironmentValue(const FormerEnvValue& value) {
+    if (Trim(value.name).empty()) return false;
+    if (!IsWinNT()) return UpdateAutoexecSet(value.name, value.value);
+    UniqueKey key = CreateRegPath(GetEnvironmentKeyPath(value.system), KEY_SET_VALUE);
+    const DWORD type = value.type == REG_EXPAND_SZ ? REG_EXPAND_SZ : REG_SZ;
+    const bool ok = key && SetString(key.get(), value.name, value.value, type);
+    if (ok) BroadcastEnvironmentChange();
+    return ok;
+}
+
 Text GetEnvironmentKeyPath(bool system) {
     return system ? "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session "
                     "Manager\\Environment"
@@ -585,11 +625,11 @@ bool RestoreExtension(const Text& extPath) {
 
 } // namespace
 
-bool PerformAssociationOp(const Text& row, int installMode) {
+bool PerformAssociationOp(const Text& row, int installMode, const FormerState* former) {
     const Text action = RowAction(row, 7, installMode);
     bool ok = false;
     if (TextEquals(action, "Remove"))
-        ok = RemoveFileAssociation(ListItem(row, 0), ListItem(row, 2));
+        ok = RemoveFileAssociation(ListItem(row, 0), ListItem(row, 2), former);
     else if (TextEquals(action, "Create"))
         ok = CreateFileAssociation(ListItem(row, 0), ListItem(row, 1), ListItem(row, 2),
                                    ListItem(row, 4));
@@ -612,14 +652,27 @@ bool CreateFileAssociation(const Text& className, const Text& description, const
     return ok;
 }
 
-bool RemoveFileAssociation(const Text& className, const Text& extension) {
+bool RemoveFileAssociation(const Text& className, const Text& extension,
+                           const FormerState* former) {
     const Text ext = NormalizeExtension(extension);
     if (!IsKeyName(className) || !IsKeyName(ext)) return false;
     const Text classPath = Hkcr + className;
     bool ok = true;
     DeleteOwnVerbs(classPath);
-    for (const char* tail : {"\\shell\\open\\command", "\\shell\\open", "\\shell", ""})
-        if (!DeleteIfEmpty(classPath + tail) && !*tail) ok = false;
+    // Inner keys first; `written` marks the two whose default the association wrote.
+    const struct {
+        const char* tail;
+        bool written;
+    } keys[] = {
+        {"\\shell\\open\\command", true}, {"\\shell\\open", false}, {"\\shell", false}, {"", true}};
+    for (const auto& k : keys) {
+        const Text path = classPath + k.tail;
+        if (former && former->KeyWasThere(path)) {
+            if (k.written && !TakeRegValue(*former, path, "")) ok = false;
+        } else if (!DeleteIfEmpty(path) && !*k.tail) {
+            ok = false;
+        }
+    }
     // The extension may point to another program's class by now: that one stays.
     if (TextEquals(DefaultValueOf(Hkcr + ext), className) && !RestoreExtension(Hkcr + ext))
         ok = false;
@@ -637,17 +690,27 @@ void NotifyAssociationsChanged() {
     associationsChanged = false;
 }
 
-bool RegisterOpenWithVerb(const Text& verb, const Text& menuText, const Text& program, bool install,
-                          const Text& extensions) {
-    if (!IsKeyName(verb)) return false;
-    std::vector<Text> keys = {Hkcr + "Folder\\shell\\" + verb};
+TextList OpenWithVerbKeys(const Text& verb, const Text& extensions) {
+    if (!IsKeyName(verb)) return {};
+    TextList keys = {Hkcr + "Folder\\shell\\" + verb};
     for (const Text& ext : OpenWithExtensionList(extensions)) {
         // An extension without a class has no menu to extend.
         const Text className = DefaultValueOf(Hkcr + ext);
         if (IsKeyName(className)) keys.push_back(Hkcr + className + "\\Shell\\" + verb);
     }
+    return keys;
+}
+
+bool IsMarkedVerbKey(const Text& key) {
+    return RegValueExists(key, OwnVerbValue);
+}
+
+bool RegisterOpenWithVerb(const Text& verb, const Text& menuText, const Text& program, bool install,
+                          const Text& extensions, const FormerState* former) {
+    if (!IsKeyName(verb)) return false;
     bool ok = true;
-    for (const Text& key : keys) {
+    for (const Text& key : OpenWithVerbKeys(verb, extensions)) {
+        if (former && former->KeyWasThere(key)) continue; // another program's verb
         if (!install)
             ok = DeleteRegKey(key) && ok;
         else if (!menuText.empty() && !program.empty())

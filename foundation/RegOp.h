@@ -4,6 +4,7 @@
 // Nothing here raises or shows anything: failures give false or an empty text. Writers return
 // the RegistryPath the uninstallation removes, or "" when nothing was written.
 #pragma once
+#include "FormerText.h"
 #include "RegOpText.h"
 
 #include <cstdint>
@@ -33,6 +34,13 @@ bool WriteRegValueTyped(const Text& path, const Text& valueName, const Text& dat
                         const Text& typeWord);
 // True also when the key or the value is missing.
 bool DeleteRegValue(const Text& path, const Text& valueName);
+// A value's type and bytes as stored; false when it is not there.
+bool ReadRegValueRaw(const Text& path, const Text& valueName, FormerRegValue& value);
+// The value written with exactly that type and those bytes, the key created when missing.
+bool WriteRegValueRaw(const FormerRegValue& value);
+// A value the uninstallation takes: its former type and data back when `former` records them,
+// else deleted.
+bool TakeRegValue(const FormerState& former, const Text& path, const Text& valueName);
 
 // --- Product registration (all under HKEY_LOCAL_MACHINE). ---
 extern const char* const UninstallKey; // "Software\Microsoft\Windows\CurrentVersion\UnInstall"
@@ -70,6 +78,11 @@ bool PerformIniFileOp(const Text& row, int installMode);
 // `changed` (when given) tells whether the stored variable differs afterwards: an Append of an
 // item already there, or a Create of the value it has, changes nothing and needs no undo.
 bool PerformEnvironmentOp(const Text& row, int installMode, bool* changed = nullptr);
+// The variable of a row's scope as stored (NT: type and text; 9x: the SET line's text); false
+// when there is none.
+bool ReadStoredEnvironment(const Text& name, bool system, FormerEnvValue& value);
+// The variable back as recorded (NT with its type), the change broadcast.
+bool RestoreEnvironmentValue(const FormerEnvValue& value);
 
 // --- Environment. On the NT family the stored variables of one scope (system or user); on
 // 9x the SET lines of C:\AUTOEXEC.BAT. ---
@@ -87,19 +100,27 @@ void BroadcastEnvironmentChange();
 bool UpdateAutoexecSet(const Text& name, const Text& value);
 
 // --- Associations, Open With, shared counts. ---
-bool PerformAssociationOp(const Text& row, int installMode);
+bool PerformAssociationOp(const Text& row, int installMode, const FormerState* former = nullptr);
 bool CreateFileAssociation(const Text& className, const Text& description, const Text& extension,
                            const Text& command);
 // "Create" writes over what is there and deletes nothing; an extension key that existed keeps
 // its replaced default beside (value "Zelkon_Replaced") for the removal to put back.
 // The removal takes the product's Open With verbs of the class with it, so that association
 // and Open With undo end alike in either order. False when something else stays in the class.
-bool RemoveFileAssociation(const Text& className, const Text& extension);
+// A class key that `former` records as there before the installation stays: the description
+// and open command the association wrote go, and their former data comes back.
+bool RemoveFileAssociation(const Text& className, const Text& extension,
+                           const FormerState* former = nullptr);
 bool AssociationsChanged(); // a change succeeded since the shell was last told
 void NotifyAssociationsChanged();
-// Install marks each verb key it writes (value "Zelkon_Verb") as the product's.
+// The verb's keys: for folders, and for the class of each extension that names one.
+TextList OpenWithVerbKeys(const Text& verb, const Text& extensions);
+// The product's own verb key: install marks each one it writes (value "Zelkon_Verb").
+bool IsMarkedVerbKey(const Text& key);
+// Writes (install) or deletes the verb's keys, but not those `former` records as there before
+// the installation: another program's verb of the same name.
 bool RegisterOpenWithVerb(const Text& verb, const Text& menuText, const Text& program, bool install,
-                          const Text& extensions);
+                          const Text& extensions, const FormerState* former = nullptr);
 extern const char* const SharedDllsKey; // "HKEY_LOCAL_MACHINE\...\SharedDLLs"
 // The new count. A file that exists without a count (or with one that is not a DWORD) counts
 // as used once already.

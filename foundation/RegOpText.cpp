@@ -168,6 +168,17 @@ bool HexListToBytes(const Text& data, std::string& bytes) {
     return true;
 }
 
+Text BytesToHexList(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    Text out;
+    for (unsigned char c : bytes) {
+        if (!out.empty()) out += ',';
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
 Text ExpandPercentText(const Text& text, const std::function<Text(const Text&)>& lookup) {
     Text out;
     size_t i = 0;

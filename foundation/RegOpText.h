@@ -56,6 +56,8 @@ Text RowAction(const Text& row, int installField, int installMode);
 // "0a,FF,10" as bytes: exactly two hex digits per byte, one comma between bytes; "" is no
 // bytes. False for anything else.
 bool HexListToBytes(const Text& data, std::string& bytes);
+// The bytes as HexListToBytes reads them: "0a,ff,10" (lower case), "" for none.
+Text BytesToHexList(const std::string& bytes);
 
 // One left-to-right pass: %NAME% becomes lookup(NAME) when that is not empty; unresolved
 // references and lone "%" signs are copied as written, and inserted text is not rescanned.

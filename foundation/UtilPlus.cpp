@@ -3,6 +3,7 @@
 #include "Handles.h"
 #include "SysLibs.h"
 
+#include <functional>
 #include <vector>
 
 namespace zk {
@@ -238,6 +239,48 @@ Text IniReadString(const Text& file, const Text& section, const Text& key, const
 bool IniDeleteKey(const Text& file, const Text& section, const Text& key) {
     return WritePrivateProfileStringA(StripLineBreaks(section).c_str(),
                                       StripLineBreaks(key).c_str(), nullptr, file.c_str()) != FALSE;
+}
+
+bool IniDeleteSection(const Text& file, const Text& section) {
+    return WritePrivateProfileStringA(StripLineBreaks(section).c_str(), nullptr, nullptr,
+                                      file.c_str()) != FALSE;
+}
+
+namespace {
+
+// A list of names, each ended by a zero, as the profile functions give it: read into a buffer
+// that grows until the list fits (a list cut short comes back two characters under the size).
+TextList ProfileNames(const std::function<DWORD(char*, DWORD)>& read) {
+    for (DWORD size = 4096;; size *= 4) {
+        std::vector<char> buf(size);
+        const DWORD n = read(buf.data(), size);
+        if (n + 2 >= size && size < (1u << 24)) continue;
+        TextList names;
+        for (size_t at = 0; at < n && buf[at];) {
+            const Text name(buf.data() + at);
+            names.push_back(name);
+            at += name.size() + 1;
+        }
+        return names;
+    }
+}
+
+} // namespace
+
+TextList IniSectionNames(const Text& file) {
+    return ProfileNames([&](char* buf, DWORD size) {
+        return GetPrivateProfileSectionNamesA(buf, size, file.c_str());
+    });
+}
+
+TextList IniKeyNames(const Text& file, const Text& section) {
+    return ProfileNames([&](char* buf, DWORD size) {
+        return GetPrivateProfileStringA(section.c_str(), nullptr, "", buf, size, file.c_str());
+    });
+}
+
+Text IniFileLocation(const Text& file) {
+    return NextCharOf(file, "\\/:") == Text::npos ? GetWindowsDir(true) + file : file;
 }
 
 namespace {

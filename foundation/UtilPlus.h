@@ -47,6 +47,12 @@ bool RegPathDeleteValue(const Text& path, const Text& valueName);
 bool IniWriteString(const Text& file, const Text& section, const Text& key, const Text& value);
 Text IniReadString(const Text& file, const Text& section, const Text& key, const Text& def);
 bool IniDeleteKey(const Text& file, const Text& section, const Text& key);
+bool IniDeleteSection(const Text& file, const Text& section);
+// The names as the file holds them, in order; none when the file or section is not there.
+TextList IniSectionNames(const Text& file);
+TextList IniKeyNames(const Text& file, const Text& section);
+// Where the profile functions keep a file: a bare name lies in the Windows folder.
+Text IniFileLocation(const Text& file);
 
 bool IsDevSwitchDVR(); // environment variable DVR holds the access code (cached)
 bool IsDevSwitchDVX();

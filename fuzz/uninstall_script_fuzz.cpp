@@ -1,8 +1,9 @@
 // Fuzz target: any bytes as "UnInstall.txt", read as the uninstaller reads it (descrambled,
-// split into lines, header values, command lines into work lists), then ordered and judged by
-// the protection rules. Besides the sanitizers it checks that every handling order is a
-// permutation of its list in the promised order, and that no registry verdict depends on the
-// case of the key's spelling.
+// split into lines, header values, command lines into work lists, the records of what was
+// there), then ordered and judged by the protection rules. Besides the sanitizers it checks
+// that every handling order is a permutation of its list in the promised order, that no
+// registry verdict depends on the case of the key's spelling, and that every record reads back
+// from the row it would be written as.
 #include "Scramble.h"
 #include "UnFilters.h"
 #include "UnScript.h"
@@ -36,6 +37,45 @@ void CheckRegistryVerdicts(const TextList& keys) {
     }
 }
 
+// Every record read back from its own row, found where the state keeps it; the levels between a
+// kept key and a row's key lead from the one to the other, one level at a time.
+void CheckFormerRecords(const UninstallWorkLists& lists) {
+    const FormerState former = FormerStateOf(lists);
+    FormerRegValue reg, regAgain;
+    for (const Text& row : lists[WorkList::RestoreRegValue]) {
+        if (!ParseFormerRegValue(row, reg)) continue;
+        if (!ParseFormerRegValue(FormerRegValueRow(reg), regAgain) || regAgain.data != reg.data ||
+            regAgain.type != reg.type || !IsSameRegKey(regAgain.key, reg.key))
+            abort();
+        if (!former.RegValue(reg.key, reg.name)) abort();
+    }
+    FormerIniValue ini, iniAgain;
+    for (const Text& row : lists[WorkList::RestoreIniValue]) {
+        if (!ParseFormerIniValue(row, ini)) continue;
+        if (!ParseFormerIniValue(FormerIniValueRow(ini), iniAgain) || iniAgain.value != ini.value)
+            abort();
+        if (!former.IniValue(ini.file, ini.section, ini.key)) abort();
+    }
+    FormerEnvValue env, envAgain;
+    for (const Text& row : lists[WorkList::RestoreEnvironmentValue]) {
+        if (!ParseFormerEnvValue(row, env)) continue;
+        if (!ParseFormerEnvValue(FormerEnvValueRow(env), envAgain) || envAgain.value != env.value ||
+            envAgain.system != env.system)
+            abort();
+        if (!former.EnvValue(env.name, env.system)) abort();
+    }
+    for (const Text& top : lists[WorkList::KeepRegKey])
+        for (const Text& row : lists[WorkList::RegistryOp]) {
+            const TextList levels = RegKeyLevels(top, ListItem(row, 0));
+            if (levels.empty()) continue;
+            if (!IsSameRegKey(levels.front(), top) ||
+                !IsSameRegKey(levels.back(), ListItem(row, 0)))
+                abort();
+            for (size_t i = 1; i < levels.size(); ++i)
+                if (!IsBelowRegKey(levels[i], levels[i - 1])) abort();
+        }
+}
+
 void ReadAndJudge(const Text& text) {
     const TextList lines = SplitLines(text);
     UninstallWorkLists lists = ParseUninstallScript(lines);
@@ -47,6 +87,7 @@ void ReadAndJudge(const Text& text) {
     CheckRegistryVerdicts(lists[WorkList::RegKey]);
     CheckRegistryVerdicts(lists[WorkList::EmptyRegKey]);
     for (const Text& row : lists[WorkList::RegistryOp]) (void)IsRefusedRegistryRow(row);
+    CheckFormerRecords(lists);
     const ProtectionLists p =
         MakeProtectionLists(lists[WorkList::DontRemoveDir], lists[WorkList::DontRemoveJustDir],
                             lists[WorkList::AvoidErrRemoveDir]);

@@ -4,6 +4,7 @@
 
 #include "Common.h"
 #include "RegOp.h"
+#include "SFormer.h"
 #include "SLang.h"
 #include "UtilPlus.h"
 
@@ -62,6 +63,9 @@ Text WithIniFileExpanded(const InstallHost& host, const Text& row) {
 OperationRowTexts OperationRowsOf(const InstallHost& host) {
     const TScript& s = *host.script;
     OperationRowTexts rows;
+    rows.registryFormer = RegistryFormerLines(host);
+    rows.iniFormer = IniFormerLines(host);
+    rows.associationFormer = AssociationFormerLines(host);
     rows.registryRows = s.GetRegistryRows();
     for (const Text& row : s.GetIniRows()) rows.iniRows.push_back(WithIniFileExpanded(host, row));
     // Environment rows are recorded by their step, and only those that changed a variable:

@@ -9,6 +9,7 @@
 #include "Process.h"
 #include "RegOp.h"
 #include "RegSvr.h"
+#include "SFormer.h"
 #include "UtilPlus.h"
 
 namespace zk {
@@ -339,6 +340,7 @@ bool ApplyEnvironmentOps(const InstallHost& host, const PostCopyHost& post) {
     for (const Text& item : host.script->GetEnvironmentRows()) {
         const Text row = Framed(item);
         const Text expanded = ExpandWithHost(host, row, "");
+        written = AddUninstall(host, EnvironmentFormerLines(host, expanded)) && written;
         const bool changed =
             post.environmentOp ? post.environmentOp(expanded) : ChangeEnvironment(expanded);
         LogLine(host, "EnvironmentOp: " + ListItem(row, 0) + "=" + ListItem(row, 1));
@@ -360,13 +362,24 @@ void ApplyAssociations(const InstallHost& host) {
     if (any) NotifyAssociationsChanged();
 }
 
-void ApplyOpenWith(const InstallHost& host) {
+bool ApplyOpenWith(const InstallHost& host) {
     const TScript& s = *host.script;
-    if (!s.GetOpenWith()) return;
+    if (!s.GetOpenWith()) return true;
+    // Another program's verb of the same name stays its own: recorded, so that the
+    // uninstallation leaves it too, and never written over.
+    const UninstallLines kept = OpenWithFormerLines(host);
+    const bool written = AddUninstall(host, kept);
+    FormerState former;
+    for (const UninstallLine& line : kept) {
+        const Text key = CommandArgumentOf(line.text, "KEEP_REG_KEY");
+        former.AddKey(key);
+        LogLine(host, "OpenWith: " + key + " is another program's, left as it is");
+    }
     if (RegisterOpenWithVerb(s.GetOpenWithName(), s.GetOpenWithMenuText(),
                              ExpandWithHost(host, s.GetProgExeName(), "\\"), true,
-                             s.GetOpenWithExtensions()))
+                             s.GetOpenWithExtensions(), &former))
         LogLine(host, "OpenWith: " + s.GetOpenWithMenuText());
+    return written;
 }
 
 bool CreateShortcuts(const InstallHost& host, const PostCopyHost& post, TOriginalInfoFile& info) {
@@ -425,7 +438,7 @@ bool ApplyPostCopyChanges(const InstallHost& host, const PostCopyHost& post,
     ApplyIniFileOps(host);
     bool written = ApplyEnvironmentOps(host, post);
     ApplyAssociations(host);
-    ApplyOpenWith(host);
+    written = ApplyOpenWith(host) && written;
     written = CreateShortcuts(host, post, info) && written;
     written = RegisterComServers(host, post.comFiles) && written;
     written = InstallFonts(host, post.fontFiles) && written;

@@ -65,7 +65,8 @@ void ApplyIniFileOps(const InstallHost& host);
 // A row that changed nothing writes no undo line (its undo would take the user's own value).
 bool ApplyEnvironmentOps(const InstallHost& host, const PostCopyHost& post);
 void ApplyAssociations(const InstallHost& host);
-void ApplyOpenWith(const InstallHost& host);
+// Another program's verb of the same name is left as it is, recorded and logged.
+bool ApplyOpenWith(const InstallHost& host);
 // A link that was not made writes no line; nor does another program's link of the same name
 // (another target), which is left as it is with a Setup.log line. FORCE_REMOVE_FOLDER only
 // for a folder this installation made; a folder that was there is kept. The auto-update

@@ -33,6 +33,13 @@ void AddEmpty(UninstallLines& lines, bool forced) {
     lines.push_back({"", forced});
 }
 
+// The uninstaller's argument: between the first "(" and the last ")".
+Text ArgumentOf(const Text& line) {
+    const size_t open = line.find('('), close = line.rfind(')');
+    if (open == Text::npos || close == Text::npos || close < open) return {};
+    return line.substr(open + 1, close - open - 1);
+}
+
 // The first of "|" and a few other marks, else of every byte, that neither text holds.
 char ListDelimiterFor(const Text& a, const Text& b) {
     const auto unused = [&](char c) { return a.find(c) == Text::npos && b.find(c) == Text::npos; };
@@ -102,6 +109,12 @@ Text ValueLine(const Text& key, const Text& value) {
     return key + "=" + StripLineBreaks(value);
 }
 
+Text CommandArgumentOf(const Text& line, const Text& command) {
+    const Text trimmed = Trim(line);
+    if (!trimmed.starts_with(command + "(")) return {};
+    return ArgumentOf(trimmed);
+}
+
 UninstallLines SelectionLines(const Text& setupType, const Text& groupNames, const Text& userName,
                               const Text& companyName) {
     UninstallLines lines;
@@ -161,13 +174,19 @@ UninstallLines FirstRemovalLines(const FirstRemovalTexts& t) {
 
 UninstallLines OperationRowLines(const OperationRowTexts& t) {
     UninstallLines lines;
+    const auto records = [&](const UninstallLines& former) {
+        lines.insert(lines.end(), former.begin(), former.end());
+    };
     AddEmpty(lines, true);
+    records(t.registryFormer);
     AddRows(lines, "SET_PERFORM_REGISTRY_OP", t.registryRows);
     AddEmpty(lines, true);
+    records(t.iniFormer);
     AddRows(lines, "SET_PERFORM_INIFILE_OP", t.iniRows);
     AddEmpty(lines, true);
     AddRows(lines, "SET_PERFORM_ENVIRONMENT_OP", t.environmentRows);
     AddEmpty(lines, true);
+    records(t.associationFormer);
     for (const Text& row : t.associationRows) AddCommand(lines, "SET_ADD_ASSOCIATION_ITEM", row);
     AddEmpty(lines, true);
     if (t.openWith && !Trim(t.openWithName).empty())
@@ -225,13 +244,6 @@ const ForcedCommand* ForcedCommandOf(const Text& line) {
     for (const ForcedCommand& c : kForcedCommands)
         if (line.starts_with(c.forced)) return &c;
     return nullptr;
-}
-
-// The uninstaller's argument: between the first "(" and the last ")".
-Text ArgumentOf(const Text& line) {
-    const size_t open = line.find('('), close = line.rfind(')');
-    if (open == Text::npos || close == Text::npos || close < open) return {};
-    return line.substr(open + 1, close - open - 1);
 }
 
 } // namespace

@@ -41,6 +41,9 @@ Text CommandLine(const Text& command, const Text& argument);
 Text RowCommandLine(const Text& command, const Text& row);
 // "KEY=value", line breaks stripped from the value.
 Text ValueLine(const Text& key, const Text& value);
+// The argument of a line of that command (between the first "(" and the last ")", as the
+// uninstaller reads it); "" for a line of another command.
+Text CommandArgumentOf(const Text& line, const Text& command);
 
 // SetupType=, GroupNames=, UserData=|name|company| (the first lines of a run). UserData is a
 // list whose first character is its delimiter: "|" unless a text holds one, then a character
@@ -75,8 +78,10 @@ struct FirstRemovalTexts {
 };
 UninstallLines FirstRemovalLines(const FirstRemovalTexts& texts);
 
-// The rows the uninstallation replays, each block closed by a forced empty line.
+// The rows the uninstallation replays, each block closed by a forced empty line; the records
+// of what the rows will change come before the rows of their block.
 struct OperationRowTexts {
+    UninstallLines registryFormer, iniFormer, associationFormer;
     TextList registryRows;    // as written
     TextList iniRows;         // field 0 (the INI file) expanded
     TextList environmentRows; // as written

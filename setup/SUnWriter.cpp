@@ -73,7 +73,8 @@ bool TUninstallWriter::Start() {
         const Text plain = ScrambleText(raw, false);
         const bool sameForm =
             IsScrambled(raw) ? (scrambled_ && raw.size() >= HeaderSize) : !scrambled_;
-        for (const Text& line : SplitLines(plain)) Remember(line);
+        earlier_ = SplitLines(plain);
+        for (const Text& line : earlier_) Remember(line);
         const Text owed = plain.empty() || EndsWithBreak(plain) ? "" : "\r\n";
         if (sameForm) {
             if (scrambled_) key_ = static_cast<unsigned char>(raw[HeaderSize - 1]);
@@ -159,6 +160,11 @@ bool TUninstallWriter::AddLines(const UninstallLines& lines) {
 bool TUninstallWriter::HasLine(const Text& line) {
     if (!enabled_ || !Start()) return false;
     return keys_.count(LineKey(TerminateLine(StripLineBreaks(line)))) != 0;
+}
+
+const TextList& TUninstallWriter::EarlierLines() {
+    if (enabled_) Start();
+    return earlier_;
 }
 
 bool AddScriptUninstallLines(TUninstallWriter& writer, const TextList& scriptLines,

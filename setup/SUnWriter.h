@@ -31,6 +31,9 @@ class TUninstallWriter {
     // True when the script (this run's lines or the continued file) holds this line, compared
     // as the duplicate rule compares.
     bool HasLine(const Text& line);
+    // The lines of the script this run continues (an earlier installation's), as they were
+    // when this run started; none for a new script.
+    const TextList& EarlierLines();
 
     bool Enabled() const { return enabled_; }
     // A write has failed during this run.
@@ -55,6 +58,7 @@ class TUninstallWriter {
     bool started_ = false, continued_ = false, failed_ = false;
     std::unique_ptr<File> file_;
     std::unordered_set<Text> keys_; // LineKey of every line in the script
+    TextList earlier_;
     bool anyEmpty_ = false, lastEmpty_ = false;
     unsigned char key_ = 0; // the scrambling key of the file
     size_t plainSize_ = 0;  // payload bytes so far (the position of the next byte minus 1)

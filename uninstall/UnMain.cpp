@@ -61,6 +61,9 @@ const RemovalStage kRemovalStages[] = {
      {{"REMOVE REGISTRY KEYS", WorkList::RegKey, RemoveRegKeyItem, &RemovalCounters::registry},
       {"REGISTRY OP", WorkList::RegistryOp, UndoRegistryOpItem, &RemovalCounters::registry},
       {"INI FILE OP", WorkList::IniFileOp, UndoIniFileOpItem, &RemovalCounters::iniFile},
+      // After the keys: a section or file the installation made may be empty by then.
+      {nullptr, WorkList::EmptyIniSection, RemoveEmptyIniSectionItem, &RemovalCounters::iniFile},
+      {nullptr, WorkList::EmptyIniFile, RemoveEmptyIniFileItem, &RemovalCounters::iniFile},
       {"ENVIRONMENT OP", WorkList::EnvironmentOp, UndoEnvironmentOpItem, nullptr},
       {"ASSOCIATE OP", WorkList::Association, UndoAssociationItem, &RemovalCounters::association},
       {"OPEN WITH OP", WorkList::OpenWith, UndoOpenWithItem, &RemovalCounters::association},

@@ -125,6 +125,30 @@ ItemResult RowResult(bool ok) {
     return {ok, true, ok ? "undone" : "failed"};
 }
 
+ItemResult Restored(bool ok, const char* what) {
+    return {ok, true, ok ? what : "failed to put back what was there"};
+}
+
+// What the script's "Create" rows wrote into a key that was there before the installation:
+// their values (the former data back where there was some), and below the key the first level
+// on their way that was not there, with everything in it.
+bool TakeRowsFrom(const RemovalContext& ctx, const Text& key) {
+    bool ok = true;
+    for (const Text& item : ctx.registryRows) {
+        const Text row = ExpandFolderMacros(item, "\\");
+        if (RegistryOpActionOf(RowAction(row, 3, 1)) != RegistryOpAction::Create) continue;
+        const TextList levels = RegKeyLevels(key, ListItem(row, 0));
+        if (levels.empty()) continue;
+        const auto made = std::find_if(levels.begin() + 1, levels.end(), [&](const Text& level) {
+            return !ctx.former.KeyWasThere(level);
+        });
+        ok = (made == levels.end() ? TakeRegValue(ctx.former, ListItem(row, 0), ListItem(row, 1))
+                                   : DeleteRegKey(*made)) &&
+             ok;
+    }
+    return ok;
+}
+
 enum class SharedCount { None, Found, Unreadable };
 
 // The file's count as the decrement will see it, told apart from a count that is there but
@@ -216,6 +240,8 @@ RemovalContext MakeRemovalContext(const UninstallWorkLists& lists, const Text& o
     const size_t cut = LastCharOf(ctx.ownPath, "\\");
     if (cut != Text::npos) ctx.ownDir = ctx.ownPath.substr(0, cut == 2 ? 3 : cut);
     ctx.ownRealDir = ctx.ownDir.empty() ? Text() : RealPathOf(ctx.ownDir);
+    ctx.former = FormerStateOf(lists);
+    ctx.registryRows = lists[WorkList::RegistryOp];
     return ctx;
 }
 
@@ -359,22 +385,72 @@ ItemResult RemoveEmptyRegKeyItem(const RemovalContext&, const Text& item) {
     return {true, true, "deleted"};
 }
 
-ItemResult UndoRegistryOpItem(const RemovalContext&, const Text& item) {
+ItemResult UndoRegistryOpItem(const RemovalContext& ctx, const Text& item) {
     const Text row = ExpandFolderMacros(item, "\\");
     if (IsRefusedRegistryRow(row)) return Refused("shared or top-level key");
+    const Text key = ListItem(row, 0), name = ListItem(row, 1);
+    switch (RegistryOpActionOf(RowAction(row, 3, kUninstallMode))) {
+    case RegistryOpAction::RemoveKey:
+        if (ctx.former.KeyWasThere(key))
+            return Restored(TakeRowsFrom(ctx, key), "there before: only the rows' own taken");
+        break;
+    case RegistryOpAction::RemoveValue:
+        if (ctx.former.RegValue(key, name))
+            return Restored(TakeRegValue(ctx.former, key, name), "former value back");
+        break;
+    default:
+        break;
+    }
     return RowResult(PerformRegistryOp(row, kUninstallMode));
 }
 
-ItemResult UndoIniFileOpItem(const RemovalContext&, const Text& item) {
-    return RowResult(PerformIniFileOp(ExpandFolderMacros(item, "\\"), kUninstallMode));
+ItemResult UndoIniFileOpItem(const RemovalContext& ctx, const Text& item) {
+    const Text row = ExpandFolderMacros(item, "\\");
+    const Text file = ListItem(row, 0), section = ListItem(row, 1), key = ListItem(row, 2);
+    const FormerIniValue* was = ctx.former.IniValue(file, section, key);
+    // Written over in place: deleted and written again, the key would move to the section's end.
+    if (was && TextEquals(RowAction(row, 4, kUninstallMode), "Remove"))
+        return Restored(IniWriteString(file, section, key, was->value), "former value back");
+    return RowResult(PerformIniFileOp(row, kUninstallMode));
 }
 
-ItemResult UndoEnvironmentOpItem(const RemovalContext&, const Text& item) {
-    return RowResult(PerformEnvironmentOp(ExpandFolderMacros(item, ""), kUninstallMode));
+ItemResult UndoEnvironmentOpItem(const RemovalContext& ctx, const Text& item) {
+    const Text row = ExpandFolderMacros(item, "");
+    const bool ok = PerformEnvironmentOp(row, kUninstallMode);
+    const bool system = !TextEquals(ListItem(row, 4), "User");
+    const FormerEnvValue* was = ctx.former.EnvValue(ListItem(row, 0), system);
+    FormerEnvValue now;
+    // Only where the undo took the variable: one the user has changed since stays theirs.
+    if (ok && was && !ReadStoredEnvironment(was->name, system, now))
+        return Restored(RestoreEnvironmentValue(*was), "former value back");
+    return RowResult(ok);
 }
 
-ItemResult UndoAssociationItem(const RemovalContext&, const Text& item) {
-    return RowResult(PerformAssociationOp(ExpandFolderMacros(item, "\\"), kUninstallMode));
+ItemResult UndoAssociationItem(const RemovalContext& ctx, const Text& item) {
+    return RowResult(
+        PerformAssociationOp(ExpandFolderMacros(item, "\\"), kUninstallMode, &ctx.former));
+}
+
+ItemResult RemoveEmptyIniSectionItem(const RemovalContext&, const Text& item) {
+    Text file, section;
+    if (!ParseIniSectionRow(Trim(item), file, section)) return Refused("not a section");
+    const TextList sections = IniSectionNames(file);
+    const bool there = std::any_of(sections.begin(), sections.end(),
+                                   [&](const Text& s) { return TextEquals(s, section); });
+    if (!there) return {true, true, "not found"};
+    if (!IniKeyNames(file, section).empty()) return {true, true, "not empty, kept"};
+    if (!IniDeleteSection(file, section)) return {false, true, ErrorReason("delete section")};
+    return {true, true, "deleted"};
+}
+
+ItemResult RemoveEmptyIniFileItem(const RemovalContext& ctx, const Text& item) {
+    const Text file = CanonicalizePath(IniFileLocation(Trim(item)));
+    if (file.empty()) return Refused("not a full path");
+    if (!IsFileRemovable(ctx.protection, file)) return {true, false, "kept: DONT_REMOVE_DIR"};
+    if (!IsFile(file)) return {true, true, "not found"};
+    if (!Trim(LoadFile(file)).empty()) return {true, true, "not empty, kept"};
+    if (!DeleteFileA(file.c_str())) return {false, true, ErrorReason("delete")};
+    return {true, true, "deleted"};
 }
 
 PendingRenamePlace CurrentPendingRenamePlace() {
@@ -418,8 +494,9 @@ Text DropPendingRenamesOf(const TextList& fileItems, const PendingRenamePlace& p
                               : "pending renames not written, error " + IntToStr(e);
 }
 
-ItemResult UndoOpenWithItem(const RemovalContext&, const Text& item) {
-    return RowResult(RegisterOpenWithVerb(ListItem(item, 0), "", "", false, ListItem(item, 1)));
+ItemResult UndoOpenWithItem(const RemovalContext& ctx, const Text& item) {
+    return RowResult(
+        RegisterOpenWithVerb(ListItem(item, 0), "", "", false, ListItem(item, 1), &ctx.former));
 }
 
 } // namespace zk

@@ -29,6 +29,10 @@ struct RemovalContext {
     Text ownPath;
     Text ownDir;
     Text ownRealDir; // ownDir with the links above it resolved
+    // What was there before the installation changed it, and the registry rows as the script
+    // holds them: a "Remove Key" of a key that was there takes only what the rows wrote in it.
+    FormerState former;
+    TextList registryRows;
 };
 // From the script's DONT_REMOVE_DIR, DONT_REMOVE_JUST_DIR and AVOID_ERR_REMOVE_DIR lists
 // (entries made canonical, with their real form beside those named through a link; empty and
@@ -71,12 +75,24 @@ ItemResult RemoveRegKeyItem(const RemovalContext& ctx, const Text& item);
 ItemResult RemoveEmptyRegKeyItem(const RemovalContext& ctx, const Text& item);
 // SET_PERFORM_REGISTRY_OP, SET_PERFORM_INIFILE_OP, SET_PERFORM_ENVIRONMENT_OP,
 // SET_ADD_ASSOCIATION_ITEM and SET_ADD_OPEN_WITH_ITEM rows, replayed with their uninstall
-// action.
+// action, except where the script records what was there before the installation:
+// - registry: "Remove Key" of a key that was there takes only the values the script's
+//   "Create" rows wrote in it and the levels below it that were not there; a value taken that
+//   was there gets its former type and data back;
+// - INI: "Remove" of a key that was there writes its former value (in its place);
+// - environment: a variable the undo took that was there gets its former value and type back;
+// - association: a class key that was there stays, with its former description and command;
+// - Open With: a verb key of another program that was there stays.
 ItemResult UndoRegistryOpItem(const RemovalContext& ctx, const Text& item);
 ItemResult UndoIniFileOpItem(const RemovalContext& ctx, const Text& item);
 ItemResult UndoEnvironmentOpItem(const RemovalContext& ctx, const Text& item);
 ItemResult UndoAssociationItem(const RemovalContext& ctx, const Text& item);
 ItemResult UndoOpenWithItem(const RemovalContext& ctx, const Text& item);
+// REMOVE_EMPTY_INI_SECTION and REMOVE_EMPTY_INI_FILE: a section (|file|section|) or a file the
+// installation made, taken only when nothing is in it; a bare file name lies in the Windows
+// folder, as for the profile functions.
+ItemResult RemoveEmptyIniSectionItem(const RemovalContext& ctx, const Text& item);
+ItemResult RemoveEmptyIniFileItem(const RemovalContext& ctx, const Text& item);
 
 // Where the system keeps the renames it does at its next start.
 struct PendingRenamePlace {

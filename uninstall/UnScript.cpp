@@ -29,8 +29,14 @@ constexpr CommandName kCommands[] = {
     {WorkList::ForceFolder, "FORCE_REMOVE_FOLDER"},
     {WorkList::RegKey, "REMOVE_REG_KEY"},
     {WorkList::EmptyRegKey, "REMOVE_EMPTY_REG_KEY"},
+    {WorkList::KeepRegKey, "KEEP_REG_KEY"},
+    {WorkList::RestoreRegValue, "RESTORE_REG_VALUE"},
+    {WorkList::RestoreIniValue, "RESTORE_INI_VALUE"},
+    {WorkList::RestoreEnvironmentValue, "RESTORE_ENVIRONMENT_VALUE"},
     {WorkList::RegistryOp, "SET_PERFORM_REGISTRY_OP"},
     {WorkList::IniFileOp, "SET_PERFORM_INIFILE_OP"},
+    {WorkList::EmptyIniSection, "REMOVE_EMPTY_INI_SECTION"},
+    {WorkList::EmptyIniFile, "REMOVE_EMPTY_INI_FILE"},
     {WorkList::EnvironmentOp, "SET_PERFORM_ENVIRONMENT_OP"},
     {WorkList::Association, "SET_ADD_ASSOCIATION_ITEM"},
     {WorkList::OpenWith, "SET_ADD_OPEN_WITH_ITEM"},
@@ -66,6 +72,22 @@ WorkList MatchCommand(const Text& trimmedLine) {
     for (const CommandName& c : kCommands)
         if (trimmedLine.starts_with(c.keyword)) return c.list;
     return WorkList::Count;
+}
+
+FormerState FormerStateOf(const UninstallWorkLists& lists) {
+    FormerState former;
+    for (const Text& key : lists[WorkList::KeepRegKey])
+        if (!Trim(key).empty()) former.AddKey(key);
+    FormerRegValue reg;
+    for (const Text& row : lists[WorkList::RestoreRegValue])
+        if (ParseFormerRegValue(row, reg)) former.Add(reg);
+    FormerIniValue ini;
+    for (const Text& row : lists[WorkList::RestoreIniValue])
+        if (ParseFormerIniValue(row, ini)) former.Add(ini);
+    FormerEnvValue env;
+    for (const Text& row : lists[WorkList::RestoreEnvironmentValue])
+        if (ParseFormerEnvValue(row, env)) former.Add(env);
+    return former;
 }
 
 bool IsPlainFileName(const Text& name) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FormerText.h"
 #include "UtilPlusText.h"
 #include "Utils.h"
 
@@ -44,8 +45,17 @@ enum class WorkList {
     ForceFolder,
     RegKey,
     EmptyRegKey, // REMOVE_EMPTY_REG_KEY: a parent key the installation made, taken when empty
+    // What was there before the installation changed it (FormerText.h): records the handlers
+    // of the rows consult, never handled as items of their own.
+    KeepRegKey,              // KEEP_REG_KEY: a key that was there
+    RestoreRegValue,         // RESTORE_REG_VALUE: a value that was there, its type and data
+    RestoreIniValue,         // RESTORE_INI_VALUE: an INI key that was there, its value
+    RestoreEnvironmentValue, // RESTORE_ENVIRONMENT_VALUE: a variable that was there
     RegistryOp,
     IniFileOp,
+    // An INI section and an INI file the installation made: taken once nothing is in them.
+    EmptyIniSection, // REMOVE_EMPTY_INI_SECTION
+    EmptyIniFile,    // REMOVE_EMPTY_INI_FILE
     EnvironmentOp,
     Association,
     OpenWith,
@@ -69,6 +79,9 @@ WorkList MatchCommand(const Text& trimmedLine);
 // REMOVE_DIR list the folders that FORCE_REMOVE_DIR also names.
 UninstallWorkLists ParseUninstallScript(const TextList& lines);
 void DropForcedRemoveDirs(UninstallWorkLists& lists);
+
+// The records of what was there, malformed ones left out.
+FormerState FormerStateOf(const UninstallWorkLists& lists);
 
 // The extension library and the auto-update program are named by file name only: a name that
 // could reach outside the uninstaller's folder is refused.

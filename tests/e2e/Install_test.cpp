@@ -1411,6 +1411,264 @@ INSTANTIATE_TEST_SUITE_P(Cases, OwnHeaderStop,
                                            TargetCase{"own_header_existed", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------------------------------------
+// What another program or the user had, changed by the installation: after the uninstall it is
+// as it was (data, type, place), what only the installation made is gone, and no box says that
+// something could not be undone. A second installation of the same product changes nothing of
+// that: its own values are never taken for what was there.
+
+// A value's type and bytes, "<none>" when it is not there.
+std::string ValueState(const std::string& key, const std::string& name) {
+    zk::FormerRegValue v;
+    if (!zk::ReadRegValueRaw(key, name, v)) return "<none>";
+    return std::to_string(v.type) + ":" + zk::BytesToHexList(v.data);
+}
+
+void PutValue(const std::string& key, const std::string& name, DWORD type,
+              const std::string& data) {
+    ASSERT_TRUE(zk::WriteRegValueRaw({key, name, type, data})) << key << "\\" << name;
+}
+
+// Text with its terminating zero, as REG_SZ and REG_EXPAND_SZ store it.
+std::string Sz(const std::string& text) {
+    return std::string(text.c_str(), text.size() + 1);
+}
+
+const char kHkcr[] = "HKEY_CLASSES_ROOT\\";
+const char kUserEnvironment[] = "HKEY_CURRENT_USER\\Environment";
+
+// One kind of thing that was there: made first as its program would make it, changed by the
+// rows of the product's script, compared as a text of its state before and after.
+struct ThereCase {
+    const char* name;
+    void (*make)(const std::string& scratch, const std::string& key);
+    std::string (*rows)(const std::string& scratch, const std::string& key);
+    std::string (*state)(const std::string& scratch, const std::string& key);
+    // The installation's change is there meanwhile.
+    bool (*installed)(const std::string& scratch, const std::string& key, const Package& p);
+    void (*clear)(const std::string& scratch, const std::string& key);
+};
+
+const ThereCase kThereCases[] = {
+    // A key with another program's values and subkey, where a row makes a value and a key of
+    // its own and asks "Remove Key"; and a key that only the installation makes.
+    {"there_reg_key",
+     [](const std::string&, const std::string& key) {
+         PutValue(key + "\\Other", "Setting", REG_SZ, Sz("theirs"));
+         PutValue(key + "\\Other", "Count", REG_DWORD, std::string("\x07\0\0\0", 4));
+         PutValue(key + "\\Other\\Sub", "v", REG_SZ, Sz("1"));
+     },
+     [](const std::string&, const std::string& key) {
+         return Line("SET_PERFORM_REGISTRY_OP", key + "\\Other|Mine|x|Create|Remove Key|String") +
+                Line("SET_PERFORM_REGISTRY_OP",
+                     key + "\\Other\\Made|v|1|Create|Remove Value|String") +
+                Line("SET_PERFORM_REGISTRY_OP", key + "\\Made|v|1|Create|Remove Key|String");
+     },
+     [](const std::string&, const std::string& key) {
+         return zktest::RegSnapshot(key + "\\Other") +
+                "made: " + zktest::RegSnapshot(key + "\\Made");
+     },
+     [](const std::string&, const std::string& key, const Package&) {
+         return ValueState(key + "\\Other", "Mine") == "1:" + zk::BytesToHexList(Sz("x"));
+     },
+     [](const std::string&, const std::string&) {}},
+    // A value of another program, of another type, written over.
+    {"there_reg_value",
+     [](const std::string&, const std::string& key) {
+         PutValue(key + "\\Other2", "Val", REG_EXPAND_SZ, Sz("%TEMP%\\old"));
+         PutValue(key + "\\Other2", "Beside", REG_SZ, Sz("b"));
+     },
+     [](const std::string&, const std::string& key) {
+         return Line("SET_PERFORM_REGISTRY_OP",
+                     key + "\\Other2|Val|new|Create|Remove Value|String");
+     },
+     [](const std::string&, const std::string& key) {
+         return zktest::RegSnapshot(key + "\\Other2");
+     },
+     [](const std::string&, const std::string& key, const Package&) {
+         return ValueState(key + "\\Other2", "Val") == "1:" + zk::BytesToHexList(Sz("new"));
+     },
+     [](const std::string&, const std::string&) {}},
+    // The user's INI keys written over, one the only key of its section; a section and files
+    // that only the installation makes.
+    {"there_ini",
+     [](const std::string& scratch, const std::string&) {
+         CreateDirectoryA((scratch + "\\Ini").c_str(), nullptr);
+         zktest::WriteBytes(scratch + "\\Ini\\user.ini",
+                            "[Settings]\r\nColor=blue\r\nSize=3\r\n[Solo]\r\nOnly=user\r\n");
+     },
+     [](const std::string& scratch, const std::string&) {
+         const std::string ini = scratch + "\\Ini\\user.ini";
+         return Line("SET_PERFORM_INIFILE_OP", ini + "|Settings|Color|red|Create|Remove") +
+                Line("SET_PERFORM_INIFILE_OP", ini + "|Solo|Only|mine|Create|Remove") +
+                Line("SET_PERFORM_INIFILE_OP", ini + "|Made|Key|v|Create|Remove") +
+                Line("SET_PERFORM_INIFILE_OP",
+                     scratch + "\\Ini\\made.ini|Sec|Key|v|Create|Remove") +
+                // One in the product's folder goes before the folder does.
+                Line("SET_PERFORM_INIFILE_OP", "<Application Folder>\\app.ini|S|K|v|Create|Remove");
+     },
+     [](const std::string& scratch, const std::string&) {
+         return zktest::ReadBytes(scratch + "\\Ini\\user.ini") +
+                "made: " + zktest::ReadBytes(scratch + "\\Ini\\made.ini");
+     },
+     [](const std::string& scratch, const std::string&, const Package&) {
+         char value[32] = "";
+         GetPrivateProfileStringA("Settings", "Color", "", value, sizeof value,
+                                  (scratch + "\\Ini\\user.ini").c_str());
+         return std::string(value) == "red";
+     },
+     [](const std::string&, const std::string&) {}},
+    // The user's variables, one of them with references to expand; one the installation makes.
+    {"there_env",
+     [](const std::string&, const std::string&) {
+         PutValue(kUserEnvironment, "ZKTHERE_HOME", REG_SZ, Sz("their home"));
+         PutValue(kUserEnvironment, "ZKTHERE_EXP", REG_EXPAND_SZ, Sz("%USERPROFILE%\\home"));
+         zk::DeleteRegValue(kUserEnvironment, "ZKTHERE_MADE");
+     },
+     [](const std::string&, const std::string&) {
+         return Line("SET_PERFORM_ENVIRONMENT_OP",
+                     "ZKTHERE_HOME|<Application Folder>|Create|Remove|User") +
+                Line("SET_PERFORM_ENVIRONMENT_OP",
+                     "ZKTHERE_EXP|<Application Folder>\\x|Create|Remove|User") +
+                Line("SET_PERFORM_ENVIRONMENT_OP", "ZKTHERE_MADE|made|Create|Remove|User");
+     },
+     [](const std::string&, const std::string&) {
+         std::string state;
+         for (const char* name : {"ZKTHERE_HOME", "ZKTHERE_EXP", "ZKTHERE_MADE"})
+             state += std::string(name) + "=" + ValueState(kUserEnvironment, name) + "\n";
+         return state;
+     },
+     [](const std::string&, const std::string&, const Package& p) {
+         return ValueState(kUserEnvironment, "ZKTHERE_HOME") ==
+                "1:" + zk::BytesToHexList(Sz(p.app));
+     },
+     [](const std::string&, const std::string&) {
+         for (const char* name : {"ZKTHERE_HOME", "ZKTHERE_EXP", "ZKTHERE_MADE"})
+             zk::DeleteRegValue(kUserEnvironment, name);
+     }},
+    // Another program's class taken by an association of a new extension.
+    {"there_assoc",
+     [](const std::string&, const std::string&) {
+         const std::string c = std::string(kHkcr) + "ZkThere.Other.Doc";
+         zk::DeleteRegKey(std::string(kHkcr) + ".zkthq");
+         PutValue(c, "", REG_SZ, Sz("Other document"));
+         PutValue(c + "\\DefaultIcon", "", REG_SZ, Sz("C:\\OtherVendor\\other.exe,0"));
+         PutValue(c + "\\shell\\open\\command", "", REG_SZ,
+                  Sz("\"C:\\OtherVendor\\other.exe\" \"%1\""));
+     },
+     [](const std::string&, const std::string&) {
+         return Line("SET_ADD_ASSOCIATION_ITEM", "|ZkThere.Other.Doc|Probe document|.zkthq||"
+                                                 "<Application Folder>\\app.exe|||Create|Remove|");
+     },
+     [](const std::string&, const std::string&) {
+         return zktest::RegSnapshot(std::string(kHkcr) + "ZkThere.Other.Doc") +
+                "ext: " + zktest::RegSnapshot(std::string(kHkcr) + ".zkthq");
+     },
+     [](const std::string&, const std::string&, const Package&) {
+         return ValueState(std::string(kHkcr) + ".zkthq", "") ==
+                "1:" + zk::BytesToHexList(Sz("ZkThere.Other.Doc"));
+     },
+     [](const std::string&, const std::string&) {
+         zk::DeleteRegKey(std::string(kHkcr) + "ZkThere.Other.Doc");
+         zk::DeleteRegKey(std::string(kHkcr) + ".zkthq");
+     }},
+    // Open With verbs of another program's name, for folders and for its class; a class without
+    // that verb gets the product's.
+    {"there_openwith",
+     [](const std::string&, const std::string&) {
+         const std::string h = kHkcr;
+         for (const char* key :
+              {"Folder\\shell\\ZkThereEdit", "ZkThere.Six.Doc\\shell\\ZkThereEdit"}) {
+             PutValue(h + key, "", REG_SZ, Sz("Edit with Other"));
+             PutValue(h + key + "\\command", "", REG_SZ,
+                      Sz("\"C:\\OtherVendor\\edit.exe\" \"%1\""));
+         }
+         PutValue(h + ".zkth6", "", REG_SZ, Sz("ZkThere.Six.Doc"));
+         PutValue(h + ".zkth7", "", REG_SZ, Sz("ZkThere.Seven.Doc"));
+         PutValue(h + "ZkThere.Seven.Doc", "", REG_SZ, Sz("Seventh"));
+         PutValue(h + "ZkThere.Seven.Doc\\shell\\open\\command", "", REG_SZ,
+                  Sz("\"C:\\OtherVendor\\seven.exe\" \"%1\""));
+     },
+     [](const std::string&, const std::string&) {
+         return Line("SET_PROG_EXE_NAME", "<Application Folder>\\a.txt") + Line("SET_OPEN_WITH") +
+                Line("SET_OPEN_WITH_NAME", "ZkThereEdit") +
+                Line("SET_OPEN_WITH_MENU_TEXT", "Edit with Probe") +
+                Line("SET_OPEN_WITH_EXTENSIONS", ".zkth6,.zkth7");
+     },
+     [](const std::string&, const std::string&) {
+         std::string state;
+         for (const char* key : {"Folder\\shell\\ZkThereEdit", "ZkThere.Six.Doc", ".zkth6",
+                                 "ZkThere.Seven.Doc", ".zkth7"})
+             state += std::string(key) + ":\n" + zktest::RegSnapshot(kHkcr + std::string(key));
+         return state;
+     },
+     [](const std::string&, const std::string&, const Package& p) {
+         const std::string free = std::string(kHkcr) + "ZkThere.Seven.Doc\\Shell\\ZkThereEdit";
+         // The product's verb where there was none; a log line for the one left alone.
+         return ValueState(free, "") == "1:" + zk::BytesToHexList(Sz("Edit with Probe")) &&
+                Holds(p.Log(),
+                      "OpenWith: " + std::string(kHkcr) +
+                          "Folder\\shell\\ZkThereEdit is another program's, left as it is");
+     },
+     [](const std::string&, const std::string&) {
+         for (const char* key : {"Folder\\shell\\ZkThereEdit", "ZkThere.Six.Doc", ".zkth6",
+                                 "ZkThere.Seven.Doc", ".zkth7"})
+             zk::DeleteRegKey(kHkcr + std::string(key));
+     }},
+};
+
+struct ThereRun {
+    ThereCase what;
+    int installs;
+};
+
+void PrintTo(const ThereRun& r, std::ostream* os) {
+    *os << r.what.name << ", installed " << r.installs << "x";
+}
+
+class WhatWasThere : public ::testing::TestWithParam<ThereRun> {};
+
+TEST_P(WhatWasThere, IsAsItWasAfterTheUninstall) {
+    const ThereCase& c = GetParam().what;
+    const int installs = GetParam().installs;
+    Package p(std::string(c.name) + "_" + std::to_string(installs));
+    const std::string key = zktest::ScratchKey(p.name);
+    c.clear(p.root, key);
+    const std::string absent = c.state(p.root, key);
+    c.make(p.root, key);
+    const std::string before = c.state(p.root, key);
+    ASSERT_NE(before, absent) << "nothing made";
+    for (int run = 0; run < installs; ++run) {
+        p.Stock();
+        p.Source("a.txt", "plain a");
+        p.Script(SilentScript(p, Line("SET_GROUP_DATA", "|Main|Main files|10|1|0|1|1|1|0|") +
+                                     Line("SET_SUB_DIR", "<Application Folder>") +
+                                     Line("SET_COPY_FILES", "a.txt") + c.rows(p.root, key)));
+        ASSERT_EQ(RunSetup(p), 0) << "run " << run + 1;
+        EXPECT_TRUE(c.installed(p.root, key, p)) << "run " << run + 1 << ": the change is missing";
+    }
+
+    EXPECT_EQ(UninstallFromEntry(p), "") << "no error box";
+    EXPECT_TRUE(zktest::WaitRemoved(p.app));
+    EXPECT_EQ(c.state(p.root, key), before);
+    EXPECT_EQ(zktest::ReadBytes(p.root + "\\canary.txt"), kCanary);
+    c.clear(p.root, key);
+    zk::DeleteRegKey(key);
+}
+
+std::vector<ThereRun> ThereRuns() {
+    std::vector<ThereRun> runs;
+    for (const ThereCase& c : kThereCases)
+        for (int installs : {1, 2}) runs.push_back({c, installs});
+    return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WhatWasThere, ::testing::ValuesIn(ThereRuns()),
+                         [](const auto& info) {
+                             return std::string(info.param.what.name) + "_" +
+                                    std::to_string(info.param.installs);
+                         });
+
 // The uninstall script cannot be written in the middle of the copy (a full disk): the box says
 // so and the run stops; what arrived has its lines, and the entry's uninstaller removes it.
 TEST(OwnFullDisk, AScriptThatCannotBeWrittenStopsTheRunWithItsBox) {

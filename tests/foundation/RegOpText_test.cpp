@@ -132,7 +132,16 @@ TEST(RegText, HexDataIsStrict) {
         std::string bytes = "junk";
         EXPECT_EQ(HexListToBytes(c.data, bytes), c.ok) << c.data;
         EXPECT_EQ(bytes, c.bytes) << c.data;
+        // Whatever it read, it writes back in the one form it reads (lower case).
+        if (c.ok) {
+            EXPECT_EQ(BytesToHexList(bytes), LowerCase(c.data)) << c.data;
+        }
     }
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    std::string back;
+    ASSERT_TRUE(HexListToBytes(BytesToHexList(all), back));
+    EXPECT_EQ(back, all);
 }
 
 TEST(RegText, PercentExpansionIsOnePass) {

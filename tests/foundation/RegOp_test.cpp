@@ -937,6 +937,88 @@ TEST(Associations, Windows98CreateKeepsExistingTrees) {
     DeleteRegKey(Hkcr + TestClass);
 }
 
+// A class another program registered, taken over by an association: with the uninstall
+// script's records of its keys and values, the removal leaves it as it was.
+TEST(Associations, AClassThatWasThereGetsItsDescriptionAndCommandBack) {
+    const std::string row = "|ZkTestRegOp.Doc|Zk doc|zkrt||C:\\Zk\\app.exe|||Create|Remove|";
+    const std::string cls = Hkcr + TestClass;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> defaults; // key below the class, text
+    } cases[] = {
+        {"description, icon and open command",
+         {{"", "Other doc"},
+          {"\\DefaultIcon", "C:\\Other\\o.exe,0"},
+          {"\\shell\\open", "&Open"},
+          {"\\shell\\open\\command", "C:\\Other\\o.exe %1"}}},
+        {"an icon only", {{"\\DefaultIcon", "C:\\Other\\o.exe,0"}}},
+    };
+    for (const Case& c : cases) {
+        DeleteRegKey(Hkcr + ".zkrt");
+        DeleteRegKey(cls);
+        for (const auto& [key, text] : c.defaults) RawSetString(cls + key, "", text);
+        RawSetDword(cls, "EditFlags", 0x10000);
+        const std::string before = AssociationState();
+        // What the installation records before it writes.
+        FormerState former;
+        for (const char* tail : {"", "\\shell", "\\shell\\open", "\\shell\\open\\command"}) {
+            if (RawKeyExists(cls + tail)) former.AddKey(cls + tail);
+            FormerRegValue v;
+            if (ReadRegValueRaw(cls + tail, "", v)) former.Add(v);
+        }
+        ASSERT_TRUE(PerformAssociationOp(row, 1)) << c.name;
+        EXPECT_EQ(RawGet(cls, "").second, Sz("Zk doc")) << c.name;
+        EXPECT_TRUE(PerformAssociationOp(row, 0, &former)) << c.name << ": nothing left undone";
+        EXPECT_EQ(AssociationState(), before) << c.name;
+    }
+    DeleteRegKey(cls);
+    NotifyAssociationsChanged();
+}
+
+// A verb of the same name that another program made, for folders or a class, is recorded by
+// the installation (it has no mark of the product's): with that record it stays as it is at
+// install and at uninstall; a class without one gets the product's verb, and loses it again.
+TEST(OpenWith, AnotherProgramsVerbOfTheSameNameIsLeftAsItIs) {
+    const std::string free = "ZkTestRegOp.Free";
+    ASSERT_TRUE(CreateFileAssociation(TestClass, "Zk doc", ".zkrt", "C:\\Zk\\app.exe"));
+    ASSERT_TRUE(CreateFileAssociation(free, "Zk free", ".zkro", "C:\\Zk\\app.exe"));
+    const TextList others = {Hkcr + "Folder\\shell\\ZkTestVerb",
+                             Hkcr + TestClass + "\\Shell\\ZkTestVerb"};
+    for (const std::string& key : others) {
+        RawSetString(key, "", "Other's edit");
+        RawSetString(key + "\\command", "", "C:\\Other\\edit.exe \"%1\"");
+    }
+    EXPECT_EQ(OpenWithVerbKeys("ZkTestVerb", ".zkrt,.zkro,.zkmissing"),
+              (TextList{others[0], others[1], Hkcr + free + "\\Shell\\ZkTestVerb"}));
+    FormerState former;
+    for (const std::string& key : others) {
+        EXPECT_FALSE(IsMarkedVerbKey(key)) << key;
+        former.AddKey(key);
+    }
+    const std::string before = zktest::RegSnapshot(Hkcr + "Folder") +
+                               zktest::RegSnapshot(Hkcr + TestClass) +
+                               zktest::RegSnapshot(Hkcr + free);
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(RegisterOpenWithVerb("ZkTestVerb", "Open with Zk", "C:\\Zk\\zk.exe", true,
+                                         ".zkrt,.zkro", &former));
+        EXPECT_EQ(RawGet(Hkcr + free + "\\Shell\\ZkTestVerb", "").second, Sz("Open with Zk"));
+        EXPECT_TRUE(IsMarkedVerbKey(Hkcr + free + "\\Shell\\ZkTestVerb"));
+        for (const std::string& key : others)
+            EXPECT_EQ(RawGet(key, "").second, Sz("Other's edit")) << key;
+    }
+    ASSERT_TRUE(RegisterOpenWithVerb("ZkTestVerb", "", "", false, ".zkrt,.zkro", &former));
+    EXPECT_FALSE(RawKeyExists(Hkcr + free + "\\Shell\\ZkTestVerb"));
+    EXPECT_EQ(zktest::RegSnapshot(Hkcr + "Folder") + zktest::RegSnapshot(Hkcr + TestClass) +
+                  zktest::RegSnapshot(Hkcr + free),
+              before);
+    // A script without the records (an earlier version's) removes every key of its verb.
+    ASSERT_TRUE(RegisterOpenWithVerb("ZkTestVerb", "", "", false, ".zkrt"));
+    for (const std::string& key : others) EXPECT_FALSE(RawKeyExists(key)) << key;
+    EXPECT_TRUE(RemoveFileAssociation(TestClass, "zkrt"));
+    EXPECT_TRUE(RemoveFileAssociation(free, "zkro"));
+    NotifyAssociationsChanged();
+}
+
 TEST(OpenWith, VerbForFoldersAndRegisteredClassesOnly) {
     const std::string folderVerb = Hkcr + "Folder\\shell\\ZkTestVerb";
     const std::string classVerb = Hkcr + TestClass + "\\Shell\\ZkTestVerb";

@@ -305,6 +305,24 @@ bool ShutdownPrivilege(DWORD attributes, bool check) {
 
 } // namespace
 
+// What a file holds by name: its sections and a section's keys in file order, an empty
+// section among them; nothing of a file or section that is not there.
+TEST(Ini, NamesOfSectionsAndKeysAndWhereABareFileLies) {
+    const std::string dir = zktest::ScratchDir("UtilPlusIniNames");
+    const std::string ini = dir + "\\names.ini";
+    ASSERT_TRUE(zktest::WriteBytes(ini, "[B]\r\nz=1\r\na=\r\n[Empty]\r\n[A]\r\nk=v\r\n"));
+    EXPECT_EQ(IniSectionNames(ini), (TextList{"B", "Empty", "A"}));
+    EXPECT_EQ(IniKeyNames(ini, "b"), (TextList{"z", "a"}));
+    EXPECT_TRUE(IniKeyNames(ini, "Empty").empty());
+    EXPECT_TRUE(IniKeyNames(ini, "Missing").empty());
+    EXPECT_TRUE(IniSectionNames(dir + "\\missing.ini").empty());
+    EXPECT_TRUE(IniDeleteSection(ini, "Empty"));
+    EXPECT_EQ(IniSectionNames(ini), (TextList{"B", "A"}));
+    EXPECT_EQ(IniFileLocation("zk.ini"), GetWindowsDir(true) + "zk.ini");
+    EXPECT_EQ(IniFileLocation(ini), ini);
+    zktest::RemoveScratch(dir);
+}
+
 TEST(Reboot, EnablesTheShutdownPrivilegeThenAsksForAnUnforcedRestart) {
     void* real = RedirectImport("user32.dll", "ExitWindowsEx", reinterpret_cast<void*>(RecordExit));
     ASSERT_NE(real, nullptr);

@@ -300,3 +300,109 @@ TEST(AppRegistration, StampedScriptAndEngineNames) {
     EXPECT_EQ(ParseUninstallScript(inst.Lines())[WorkList::File].front(),
               inst.target + "\\UnInstall_v2.txt");
 }
+
+// What the rows will change is recorded before the rows, once: a second installation of the
+// product, with rows added that change the same things again, finds them its own and records
+// nothing of them.
+TEST(AppRegistration, WhatTheRowsChangeIsRecordedBeforeThemAndOnlyOnce) {
+    DeleteProductKeys();
+    const Text key = zktest::ScratchKey("appreg_former"),
+               made = zktest::ScratchKey("appreg_former_made");
+    const Text cls = "HKEY_CLASSES_ROOT\\ZkTestAppReg.Other";
+    DeleteRegKey(cls);
+    const auto sz = [](const Text& t) { return Text(t.c_str(), t.size() + 1); };
+    ASSERT_TRUE(WriteRegValueRaw({key, "Val", REG_EXPAND_SZ, sz("%TEMP%\\old")}));
+    ASSERT_TRUE(WriteRegValueRaw({key + "\\Sub", "Other", REG_SZ, sz("theirs")}));
+    ASSERT_TRUE(WriteRegValueRaw({cls, "", REG_SZ, sz("Other doc")}));
+    ASSERT_TRUE(WriteRegValueRaw({cls + "\\shell\\open\\command", "", REG_SZ, sz("o.exe %1")}));
+    const Text rows = "SET_PERFORM_REGISTRY_OP(" + key + "|Val|new|Create|Remove Key|String)\r\n" +
+                      "SET_PERFORM_REGISTRY_OP(" + key +
+                      "\\Sub\\Deep|v|1|Create|Remove Value|String)\r\n" +
+                      "SET_PERFORM_REGISTRY_OP(" + made + "|v|1|Create|Remove Key|String)\r\n" +
+                      "SET_PERFORM_INIFILE_OP(<InstallDir>user.ini|S|K|2|Create|Remove)\r\n"
+                      "SET_PERFORM_INIFILE_OP(<InstallDir>user.ini|New|K|v|Create|Remove)\r\n"
+                      "SET_PERFORM_INIFILE_OP(<InstallDir>made.ini|S|K|v|Create|Remove)\r\n";
+    const Text association =
+        "|ZkTestAppReg.Other|Zk doc|.zkar||<InstallDir>demo.exe|||Create|Remove|";
+    Installation inst("appreg_former", Text(BaseScript) + rows);
+    const Text ini = inst.target + "\\user.ini", madeIni = inst.target + "\\made.ini",
+               demoIni = inst.target + "\\demo.ini";
+    ASSERT_TRUE(zktest::WriteBytes(ini, "[S]\r\nK=1\r\n"));
+    inst.host.tickedAssociations = {association};
+    ASSERT_TRUE(WriteUninstallHeader(inst.host));
+
+    // The records and the rows, in the order of the script.
+    const auto recordsAndRows = [](const TextList& lines) {
+        TextList kept;
+        for (const Text& l : lines)
+            for (const char* c : {"KEEP_", "RESTORE_", "REMOVE_EMPTY_INI", "SET_PERFORM_REGISTRY",
+                                  "SET_PERFORM_INIFILE", "SET_ADD_ASSOCIATION"})
+                if (l.starts_with(c)) kept.push_back(l);
+        return kept;
+    };
+    const auto hex = [](const Text& bytes) { return BytesToHexList(bytes); };
+    const TextList first = recordsAndRows(inst.Lines());
+    EXPECT_EQ(first, (TextList{
+                         "KEEP_REG_KEY(" + key + ");",
+                         "KEEP_REG_KEY(" + key + "\\Sub);",
+                         "RESTORE_REG_VALUE(|" + key + "|Val|2|" + hex(sz("%TEMP%\\old")) + "|);",
+                         "SET_PERFORM_REGISTRY_OP(|" + key + "|Val|new|Create|Remove Key|String|);",
+                         "SET_PERFORM_REGISTRY_OP(|" + key +
+                             "\\Sub\\Deep|v|1|Create|Remove Value|String|);",
+                         "SET_PERFORM_REGISTRY_OP(|" + made + "|v|1|Create|Remove Key|String|);",
+                         "REMOVE_EMPTY_INI_SECTION(|" + demoIni + "|S|);", // the base script's
+                         "REMOVE_EMPTY_INI_FILE(" + demoIni + ");",
+                         "RESTORE_INI_VALUE(|" + ini + "|S|K|" + hex("1") + "|);",
+                         "REMOVE_EMPTY_INI_SECTION(|" + ini + "|New|);",
+                         "REMOVE_EMPTY_INI_SECTION(|" + madeIni + "|S|);",
+                         "REMOVE_EMPTY_INI_FILE(" + madeIni + ");",
+                         "SET_PERFORM_INIFILE_OP(|" + demoIni + "|S|K|V|Create|Remove|);",
+                         "SET_PERFORM_INIFILE_OP(|" + ini + "|S|K|2|Create|Remove|);",
+                         "SET_PERFORM_INIFILE_OP(|" + ini + "|New|K|v|Create|Remove|);",
+                         "SET_PERFORM_INIFILE_OP(|" + madeIni + "|S|K|v|Create|Remove|);",
+                         "KEEP_REG_KEY(" + cls + ");",
+                         "KEEP_REG_KEY(" + cls + "\\shell);",
+                         "KEEP_REG_KEY(" + cls + "\\shell\\open);",
+                         "KEEP_REG_KEY(" + cls + "\\shell\\open\\command);",
+                         "RESTORE_REG_VALUE(|" + cls + "||1|" + hex(sz("Other doc")) + "|);",
+                         "RESTORE_REG_VALUE(|" + cls + "\\shell\\open\\command||1|" +
+                             hex(sz("o.exe %1")) + "|);",
+                         "SET_ADD_ASSOCIATION_ITEM(" + association + ");",
+                     }));
+
+    // The machine as the first installation left it; then the same product again, with rows
+    // that write the same value, INI key and class anew and a key below one it made.
+    ASSERT_TRUE(WriteRegValue(key, "Val", "new", false));
+    ASSERT_TRUE(WriteRegValue(key + "\\Sub\\Deep", "v", "1", false));
+    ASSERT_TRUE(WriteRegValue(made, "v", "1", false));
+    ASSERT_TRUE(PerformIniFileOp("|" + ini + "|S|K|2|Create|Remove|", 1));
+    ASSERT_TRUE(PerformIniFileOp("|" + ini + "|New|K|v|Create|Remove|", 1));
+    ASSERT_TRUE(PerformIniFileOp("|" + madeIni + "|S|K|v|Create|Remove|", 1));
+    ASSERT_TRUE(WriteRegValue(cls, "", "Zk doc", false));
+    TScript again;
+    ReadScriptText(again,
+                   Text(BaseScript) + rows + "SET_PERFORM_REGISTRY_OP(" + key +
+                       "|Val|newer|Create|Remove Value|String)\r\n" + "SET_PERFORM_REGISTRY_OP(" +
+                       made + "\\Sub|v|1|Create|Remove Key|String)\r\n" +
+                       "SET_PERFORM_INIFILE_OP(<InstallDir>user.ini|New|K|v2|Create|Remove)\r\n",
+                   {});
+    TUninstallWriter writer(true, false, [&] { return inst.scriptPath; });
+    InstallHost host = inst.host;
+    host.script = &again;
+    host.uninstall = &writer;
+    inst.copier.writer = &writer;
+    host.tickedAssociations = {association, "|ZkTestAppReg.Other|Zk doc 2|.zkar2||<InstallDir>"
+                                            "demo.exe|||Create|Remove|"};
+    ASSERT_TRUE(WriteUninstallHeader(host));
+    writer.Close();
+    TextList records;
+    for (const Text& l : recordsAndRows(inst.Lines()))
+        if (!l.starts_with("SET_")) records.push_back(l);
+    TextList firstRecords;
+    for (const Text& l : first)
+        if (!l.starts_with("SET_")) firstRecords.push_back(l);
+    EXPECT_EQ(records, firstRecords) << "the product's own taken for what was there";
+    DeleteRegKey(key);
+    DeleteRegKey(made);
+    DeleteRegKey(cls);
+}

@@ -405,3 +405,47 @@ TEST(PostCopy, AssociationsAndOpenWithLogOnlyWhatWasMade) {
     EXPECT_FALSE(RegKeyExists(hkcr + "ZkTestPostCopy.Doc"));
     EXPECT_FALSE(RegKeyExists(hkcr + "Folder\\shell\\ZkTestOpen"));
 }
+
+// A variable that was there is recorded before its row replaces it; one the row leaves as it
+// is, or that an earlier installation of the product set, is not.
+TEST(PostCopy, AVariableThatWasThereIsRecordedBeforeItsChange) {
+    const Text env = "HKEY_CURRENT_USER\\Environment";
+    const TextList names = {"ZK_POSTCOPY_HOME", "ZK_POSTCOPY_SAME", "ZK_POSTCOPY_NEW"};
+    const auto sz = [](const Text& t) { return Text(t.c_str(), t.size() + 1); };
+    ASSERT_TRUE(WriteRegValueRaw({env, names[0], REG_EXPAND_SZ, sz("%USERPROFILE%\\home")}));
+    ASSERT_TRUE(WriteRegValueRaw({env, names[1], REG_SZ, sz("same")}));
+    DeleteRegValue(env, names[2]);
+    const Text rows =
+        "SET_PERFORM_ENVIRONMENT_OP(ZK_POSTCOPY_HOME|<InstallDir>|Create|Remove|User)\r\n"
+        "SET_PERFORM_ENVIRONMENT_OP(ZK_POSTCOPY_SAME|same|Create|Remove|User)\r\n"
+        "SET_PERFORM_ENVIRONMENT_OP(ZK_POSTCOPY_NEW|new|Create|Remove|User)\r\n";
+    Installation inst("postcopy_former", rows);
+    ASSERT_TRUE(ApplyEnvironmentOps(inst.host, {}));
+    EXPECT_EQ(
+        inst.Lines(),
+        (TextList{"RESTORE_ENVIRONMENT_VALUE(|ZK_POSTCOPY_HOME|User|2|" +
+                      BytesToHexList("%USERPROFILE%\\home") + "|);",
+                  "SET_PERFORM_ENVIRONMENT_OP(|ZK_POSTCOPY_HOME|<InstallDir>|Create|Remove|User|);",
+                  "SET_PERFORM_ENVIRONMENT_OP(|ZK_POSTCOPY_NEW|new|Create|Remove|User|);", ""}));
+
+    // The product again, setting its own variable anew: what it finds there is its own.
+    TScript again;
+    ReadScriptText(
+        again, "SET_PERFORM_ENVIRONMENT_OP(ZK_POSTCOPY_HOME|<InstallDir>v2|Create|Remove|User)\r\n",
+        {});
+    TUninstallWriter writer(true, false, [&] { return inst.writer->Path(); });
+    InstallHost host = inst.host;
+    host.script = &again;
+    host.uninstall = &writer;
+    ASSERT_TRUE(ApplyEnvironmentOps(host, {}));
+    writer.Close();
+    const TextList lines = inst.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const Text& l) { return l.starts_with("RESTORE_"); }),
+              1);
+    FormerRegValue v;
+    EXPECT_TRUE(ReadRegValueRaw(env, names[0], v) && v.type == REG_EXPAND_SZ &&
+                v.data == sz(inst.target + "v2"))
+        << "environment values take the folder without a backslash after it";
+    for (const Text& name : names) DeleteRegValue(env, name);
+}

@@ -366,6 +366,7 @@ TEST(UninstallWriter, ContinuesAnExistingScript) {
             ASSERT_TRUE(w.AddLine("REMOVE_FILE(C:\\A.TXT)"));
             for (int i = 0; i < 300; ++i) // enough to run the positions past 255
                 ASSERT_TRUE(w.AddLine("REMOVE_FILE(C:\\b" + std::to_string(i) + ".txt)"));
+            EXPECT_EQ(w.EarlierLines(), first) << "the earlier installation's lines alone";
         }
         const Text bytes = zktest::ReadBytes(path);
         EXPECT_EQ(IsScrambled(bytes), c.secondScrambled);
@@ -382,6 +383,8 @@ TEST(UninstallWriter, ContinuesAnExistingScript) {
         EXPECT_EQ(GetScriptValue(lines, "PROG_NAME"), "Old") << "the first run's value wins";
         EXPECT_EQ(ParseUninstallScript(lines)[WorkList::File].size(), 301u);
     }
+    TUninstallWriter fresh = WriterAt(dir + "\\UnInstall_new.txt");
+    EXPECT_TRUE(fresh.EarlierLines().empty());
     zktest::RemoveScratch(dir);
 }
 

@@ -843,3 +843,95 @@ TEST(OperationRows, ReplayTheirUninstallActionAndRefuseSharedKeys) {
     DeleteRegKey(base);
     zktest::RemoveScratch(dir);
 }
+
+// Rows whose script records what was there before the installation: the undo takes only what
+// the rows wrote and puts back what they wrote over, in its place, with its type.
+TEST(OperationRows, WhatWasThereComesBackAndOnlyTheRowsOwnGo) {
+    const Text dir = zktest::ScratchDir("unremove_former");
+    const Text base = zktest::ScratchKey("unremove_former");
+    const Text other = base + "\\Other", other2 = base + "\\Other2";
+    const auto sz = [](const Text& t) { return Text(t.c_str(), t.size() + 1); };
+    // The machine after the installation: another program's values and subkey, and beside them
+    // what the rows wrote.
+    ASSERT_TRUE(WriteRegValueRaw({other, "Setting", REG_SZ, sz("theirs")}));
+    ASSERT_TRUE(WriteRegValueRaw({other + "\\Sub", "v", REG_SZ, sz("1")}));
+    ASSERT_TRUE(WriteRegValueRaw({other, "Mine", REG_SZ, sz("x")}));
+    ASSERT_TRUE(WriteRegValueRaw({other, "Extra", REG_SZ, sz("e")}));
+    ASSERT_TRUE(WriteRegValueRaw({other, "Setting2", REG_SZ, sz("ours now")}));
+    ASSERT_TRUE(WriteRegValueRaw({other + "\\Made\\Deep", "v", REG_SZ, sz("1")}));
+    ASSERT_TRUE(WriteRegValueRaw({other2, "Val", REG_SZ, sz("new")}));
+    const Text ini = dir + "\\user.ini";
+    ASSERT_TRUE(WriteBytes(ini, "[S]\r\nK=mine\r\nL=2\r\n[Made]\r\n[Full]\r\nF=1\r\n"));
+    ASSERT_TRUE(WriteBytes(dir + "\\made.ini", "\r\n"));
+    ASSERT_TRUE(WriteBytes(dir + "\\used.ini", "[P]\r\nQ=1\r\n"));
+    const Text env = "HKEY_CURRENT_USER\\Environment";
+    ASSERT_TRUE(WriteRegValueRaw({env, "ZK_UNREMOVE_FORMER", REG_SZ, sz("C:\\App")}));
+    ASSERT_TRUE(WriteRegValueRaw({env, "ZK_UNREMOVE_LATER", REG_SZ, sz("the user's later")}));
+    const Text verb = "HKEY_CLASSES_ROOT\\Folder\\shell\\ZkTestUnremoveOthers";
+    ASSERT_TRUE(WriteRegValueRaw({verb, "", REG_SZ, sz("Another program's")}));
+
+    const Text hex = BytesToHexList("their home"); // a variable's text, as stored without its zero
+    const UninstallWorkLists lists = ParseUninstallScript(
+        {"KEEP_REG_KEY(" + other + ");", "KEEP_REG_KEY(" + verb + ");",
+         "RESTORE_REG_VALUE(|" + other + "|Setting2|2|" + BytesToHexList(sz("%TEMP%\\a")) + "|);",
+         "RESTORE_REG_VALUE(|" + other2 + "|Val|2|" + BytesToHexList(sz("%TEMP%\\old")) + "|);",
+         "SET_PERFORM_REGISTRY_OP(|" + other + "|Mine|x|Create|Remove Key|String|);",
+         "SET_PERFORM_REGISTRY_OP(|" + other + "|Extra|e|Create||String|);",
+         "SET_PERFORM_REGISTRY_OP(|" + other + "|Setting2|ours now|Create||String|);",
+         "SET_PERFORM_REGISTRY_OP(|" + other + "\\Made\\Deep|v|1|Create|Remove Value|String|);",
+         "SET_PERFORM_REGISTRY_OP(|" + other2 + "|Val|new|Create|Remove Value|String|);",
+         "RESTORE_INI_VALUE(|" + ini + "|S|K|" + BytesToHexList("1") + "|);",
+         "RESTORE_ENVIRONMENT_VALUE(|ZK_UNREMOVE_FORMER|User|2|" + hex + "|);",
+         "RESTORE_ENVIRONMENT_VALUE(|ZK_UNREMOVE_LATER|User|1|" + hex + "|);"});
+    const RemovalContext ctx = MakeRemovalContext(lists, dir + "\\UnInstall.exe");
+
+    struct Case {
+        ItemResult (*handler)(const RemovalContext&, const Text&);
+        Text item;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {UndoRegistryOpItem, "|" + other + "|Mine|x|Create|Remove Key|String|", "only the rows'"},
+        {UndoRegistryOpItem, "|" + other2 + "|Val|new|Create|Remove Value|String|",
+         "former value back"},
+        {UndoIniFileOpItem, "|" + ini + "|S|K|mine|Create|Remove|", "former value back"},
+        {RemoveEmptyIniSectionItem, "|" + ini + "|Made|", "deleted"},
+        {RemoveEmptyIniSectionItem, "|" + ini + "|Full|", "not empty"},
+        {RemoveEmptyIniSectionItem, "|" + ini + "|Gone|", "not found"},
+        {RemoveEmptyIniFileItem, dir + "\\made.ini", "deleted"},
+        {RemoveEmptyIniFileItem, dir + "\\used.ini", "not empty"},
+        {RemoveEmptyIniFileItem, dir + "\\gone.ini", "not found"},
+        {UndoEnvironmentOpItem, "|ZK_UNREMOVE_FORMER|C:\\App|Create|Remove|User|",
+         "former value back"},
+        // Changed by the user since: the undo takes nothing, and nothing is put back over it.
+        {UndoEnvironmentOpItem, "|ZK_UNREMOVE_LATER|C:\\App|Create|Remove|User|", "failed"},
+        {UndoOpenWithItem, "|ZkTestUnremoveOthers||", "undone"},
+    };
+    for (const Case& c : cases) {
+        const ItemResult r = c.handler(ctx, c.item);
+        EXPECT_EQ(r.success, Text(c.reason) != "failed") << c.item << ": " << r.reason;
+        EXPECT_NE(r.reason.find(c.reason), Text::npos) << c.item << ": " << r.reason;
+        EXPECT_TRUE(r.reported) << c.item;
+    }
+    FormerRegValue v;
+    EXPECT_TRUE(ReadRegValueRaw(other, "Setting", v) && v.data == sz("theirs"));
+    EXPECT_TRUE(RegKeyExists(other + "\\Sub"));
+    EXPECT_FALSE(RegValueExists(other, "Mine"));
+    EXPECT_FALSE(RegValueExists(other, "Extra")) << "written by a row, taken with the key";
+    EXPECT_TRUE(ReadRegValueRaw(other, "Setting2", v) && v.type == REG_EXPAND_SZ &&
+                v.data == sz("%TEMP%\\a"));
+    EXPECT_FALSE(RegKeyExists(other + "\\Made")) << "the level the rows made goes whole";
+    EXPECT_TRUE(ReadRegValueRaw(other2, "Val", v) && v.type == REG_EXPAND_SZ &&
+                v.data == sz("%TEMP%\\old"));
+    EXPECT_EQ(zktest::ReadBytes(ini), "[S]\r\nK=1\r\nL=2\r\n[Full]\r\nF=1\r\n");
+    EXPECT_FALSE(Exists(dir + "\\made.ini"));
+    EXPECT_TRUE(Exists(dir + "\\used.ini"));
+    EXPECT_TRUE(ReadRegValueRaw(env, "ZK_UNREMOVE_FORMER", v) && v.type == REG_EXPAND_SZ &&
+                v.data == sz("their home"));
+    EXPECT_TRUE(ReadRegValueRaw(env, "ZK_UNREMOVE_LATER", v) && v.data == sz("the user's later"));
+    EXPECT_TRUE(ReadRegValueRaw(verb, "", v) && v.data == sz("Another program's"));
+    for (const char* name : {"ZK_UNREMOVE_FORMER", "ZK_UNREMOVE_LATER"}) DeleteRegValue(env, name);
+    DeleteRegKey(verb);
+    DeleteRegKey(base);
+    zktest::RemoveScratch(dir);
+}

@@ -86,6 +86,12 @@ TEST(UninstallScriptReader, FilesEachCommandIntoItsListInFileOrder) {
                                       "SET_ADD_ASSOCIATION_ITEM(|a|);\r\n"
                                       "SET_ADD_OPEN_WITH_ITEM(|o|);\r\n"
                                       "SET_PERFORM_EXECUTE_OP(|x(1)|);\r\n"
+                                      "KEEP_REG_KEY(HKEY_CURRENT_USER\\Software\\K);\r\n"
+                                      "RESTORE_REG_VALUE(|k|v|1|00|);\r\n"
+                                      "RESTORE_INI_VALUE(|f|s|k|00|);\r\n"
+                                      "RESTORE_ENVIRONMENT_VALUE(|N|User|1|00|);\r\n"
+                                      "REMOVE_EMPTY_INI_SECTION(|f|s|);\r\n"
+                                      "REMOVE_EMPTY_INI_FILE(C:\\f.ini);\r\n"
                                       "SET_EXECUTION_DLL_NAME(first.dll);\r\n"
                                       "SET_EXECUTION_DLL_NAME(ext.dll);\r\n"
                                       "SET_EXECUTION_DLL_NAME(..\\evil.dll);\r\n"
@@ -116,10 +122,40 @@ TEST(UninstallScriptReader, FilesEachCommandIntoItsListInFileOrder) {
         {WorkList::Association, {"|a|"}},
         {WorkList::OpenWith, {"|o|"}},
         {WorkList::Execute, {"|x(1)|"}},
+        {WorkList::KeepRegKey, {"HKEY_CURRENT_USER\\Software\\K"}},
+        {WorkList::RestoreRegValue, {"|k|v|1|00|"}},
+        {WorkList::RestoreIniValue, {"|f|s|k|00|"}},
+        {WorkList::RestoreEnvironmentValue, {"|N|User|1|00|"}},
+        {WorkList::EmptyIniSection, {"|f|s|"}},
+        {WorkList::EmptyIniFile, {"C:\\f.ini"}},
     };
     for (const Case& c : cases) EXPECT_EQ(w[c.list], c.items) << static_cast<int>(c.list);
     EXPECT_EQ(w.executionDllName, "ext.dll");
     EXPECT_EQ(w.refusedDllNames, TextList{"..\\evil.dll"});
+}
+
+TEST(UninstallScriptReader, RecordsOfWhatWasThereFirstOneWinsMalformedOnesLeftOut) {
+    const FormerState former = FormerStateOf(ParseUninstallScript(
+        SplitLines("KEEP_REG_KEY(HKEY_CURRENT_USER\\Software\\Other);\r\n"
+                   "KEEP_REG_KEY(  );\r\n"
+                   "RESTORE_REG_VALUE(|HKEY_CURRENT_USER\\Software\\Other|Val|2|6f,6c,64,00|);\r\n"
+                   "RESTORE_REG_VALUE(|HKEY_CURRENT_USER\\Software\\Other|Val|1|6e,00|);\r\n"
+                   "RESTORE_REG_VALUE(|HKEY_CURRENT_USER\\Software\\Other|Bad|1|zz|);\r\n"
+                   "RESTORE_INI_VALUE(|C:\\u.ini|Solo|Only|75,73,65,72|);\r\n"
+                   "RESTORE_INI_VALUE(|C:\\u.ini|Solo||75|);\r\n"
+                   "RESTORE_ENVIRONMENT_VALUE(|RVHOME|User|1|68,6f,6d,65,00|);\r\n"
+                   "RESTORE_ENVIRONMENT_VALUE(|RVHOME|System|x|00|);\r\n")));
+    EXPECT_TRUE(former.KeyWasThere("HKEY_CURRENT_USER\\Software\\Other"));
+    EXPECT_FALSE(former.KeyWasThere(""));
+    const FormerRegValue* val = former.RegValue("HKEY_CURRENT_USER\\Software\\Other", "Val");
+    ASSERT_NE(val, nullptr);
+    EXPECT_EQ(val->type, 2u);
+    EXPECT_EQ(val->data, std::string("old\0", 4));
+    EXPECT_EQ(former.RegValue("HKEY_CURRENT_USER\\Software\\Other", "Bad"), nullptr);
+    ASSERT_NE(former.IniValue("C:\\u.ini", "Solo", "Only"), nullptr);
+    EXPECT_EQ(former.IniValue("C:\\u.ini", "Solo", "Only")->value, "user");
+    ASSERT_NE(former.EnvValue("RVHOME", false), nullptr);
+    EXPECT_EQ(former.EnvValue("RVHOME", true), nullptr);
 }
 
 TEST(UninstallScriptReader, OnlyPlainFileNamesNameTheLibraryOrTheUpdater) {

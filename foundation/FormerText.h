@@ -1,0 +1,76 @@
+// What an installation found on the machine before its rows changed it: a registry key or value,
+// an INI key, an environment variable of another program or of the user. The installation
+// records these in its uninstall script ahead of the change; the uninstallation reads them back
+// and puts the values back where it takes the product's. Pure text (no windows.h).
+#pragma once
+#include "UtilPlusText.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+
+namespace zk {
+
+// A registry value as it was stored: its type (REG_SZ ...) and bytes.
+struct FormerRegValue {
+    Text key, name;
+    uint32_t type = 0;
+    std::string data;
+};
+// An INI key's value as the profile functions read it.
+struct FormerIniValue {
+    Text file, section, key, value;
+};
+// An environment variable of one scope: on NT its stored type and text, on 9x its SET line's
+// text (type 0).
+struct FormerEnvValue {
+    Text name;
+    bool system = false;
+    uint32_t type = 0;
+    Text value;
+};
+
+// The records' arguments, "|"-framed rows whose data is a hex list (BytesToHexList): no text of
+// the machine can end a field or a line. The row fields come from the setup script's rows,
+// which hold no "|".
+Text FormerRegValueRow(const FormerRegValue& v);           // |key|name|type|data|
+Text FormerIniValueRow(const FormerIniValue& v);           // |file|section|key|value|
+Text FormerEnvValueRow(const FormerEnvValue& v);           // |name|User or System|type|value|
+Text IniSectionRow(const Text& file, const Text& section); // |file|section|
+// False for an argument that is no whole record (a missing key, name or file, a type that is
+// no number, data that is no hex list).
+bool ParseFormerRegValue(const Text& row, FormerRegValue& v);
+bool ParseFormerIniValue(const Text& row, FormerIniValue& v);
+bool ParseFormerEnvValue(const Text& row, FormerEnvValue& v);
+bool ParseIniSectionRow(const Text& row, Text& file, Text& section);
+
+// One key however it is spelled in case and trailing backslashes.
+Text RegKeyId(const Text& key);
+bool IsSameRegKey(const Text& a, const Text& b);
+// The key lies below `parent` (not the parent itself).
+bool IsBelowRegKey(const Text& key, const Text& parent);
+// The levels from `top` down to `key` (both included); empty unless key is top or below it.
+TextList RegKeyLevels(const Text& top, const Text& key);
+
+// What the uninstall script says was there. The first record of a thing wins: a later
+// installation into the same script may find the product's own value there.
+class FormerState {
+  public:
+    void AddKey(const Text& key);
+    void Add(const FormerRegValue& v);
+    void Add(const FormerIniValue& v);
+    void Add(const FormerEnvValue& v);
+
+    bool KeyWasThere(const Text& key) const;
+    const FormerRegValue* RegValue(const Text& key, const Text& name) const;
+    const FormerIniValue* IniValue(const Text& file, const Text& section, const Text& key) const;
+    const FormerEnvValue* EnvValue(const Text& name, bool system) const;
+
+  private:
+    std::set<Text> keys_;
+    std::map<Text, FormerRegValue> regValues_;
+    std::map<Text, FormerIniValue> iniValues_;
+    std::map<Text, FormerEnvValue> envValues_;
+};
+
+} // namespace zk

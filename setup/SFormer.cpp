@@ -1,0 +1,179 @@
+#include "SFormer.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "RegOp.h"
+#include "UtilPlus.h"
+
+namespace zk {
+
+namespace {
+
+const Text Hkcr = "HKEY_CLASSES_ROOT\\";
+
+bool AnyOf(const TextList& rows, const std::function<bool(const Text&)>& test) {
+    return std::any_of(rows.begin(), rows.end(), test);
+}
+
+// The rows of one command in the script this run continues, expanded as this run expands its
+// own.
+TextList EarlierRows(const InstallHost& host, const char* command, const Text& suffix) {
+    TextList rows;
+    if (!host.uninstall) return rows;
+    for (const Text& line : host.uninstall->EarlierLines()) {
+        const Text row = CommandArgumentOf(line, command);
+        if (!row.empty()) rows.push_back(ExpandWithHost(host, row, suffix));
+    }
+    return rows;
+}
+
+bool Creates(const Text& row, int installField) {
+    return TextEquals(ListItem(row, installField), "Create");
+}
+
+// A registry row of this run, expanded.
+struct RegRow {
+    Text row, key, name;
+    bool creates = false, removesKey = false, isNew = true;
+};
+
+std::vector<RegRow> RegRowsOf(const InstallHost& host, const TextList& earlier) {
+    std::vector<RegRow> rows;
+    for (const Text& item : host.script->GetRegistryRows()) {
+        RegRow r;
+        r.row = ExpandWithHost(host, "|" + item + "|", "\\");
+        r.key = ListItem(r.row, 0);
+        r.name = RegValueNameOf(ListItem(r.row, 1));
+        r.creates = Creates(r.row, 3);
+        r.removesKey = RegistryOpActionOf(ListItem(r.row, 4)) == RegistryOpAction::RemoveKey;
+        r.isNew = !AnyOf(earlier, [&](const Text& e) { return TextEquals(e, r.row); });
+        if (!Trim(r.key).empty()) rows.push_back(r);
+    }
+    return rows;
+}
+
+// An earlier "Create" row wrote to this key (and to this value, when one is named).
+bool EarlierWrote(const TextList& earlier, const Text& key, const Text* name = nullptr) {
+    return AnyOf(earlier, [&](const Text& e) {
+        return Creates(e, 3) && IsSameRegKey(ListItem(e, 0), key) &&
+               (!name || TextEquals(RegValueNameOf(ListItem(e, 1)), *name));
+    });
+}
+
+bool HasName(const TextList& names, const Text& name) {
+    return AnyOf(names, [&](const Text& n) { return TextEquals(n, name); });
+}
+
+} // namespace
+
+UninstallLines RegistryFormerLines(const InstallHost& host) {
+    const TextList earlier = EarlierRows(host, "SET_PERFORM_REGISTRY_OP", "\\");
+    const std::vector<RegRow> rows = RegRowsOf(host, earlier);
+    UninstallLines lines;
+    for (const RegRow& k : rows) {
+        if (!k.creates || !k.removesKey) continue;
+        for (const RegRow& r : rows) {
+            if (!r.creates || !(k.isNew || r.isNew)) continue;
+            for (const Text& level : RegKeyLevels(k.key, r.key)) {
+                if (!RegKeyExists(level)) break; // made by this run, and so is all below
+                if (!EarlierWrote(earlier, level))
+                    lines.push_back({CommandLine("KEEP_REG_KEY", level)});
+            }
+        }
+    }
+    for (const RegRow& r : rows) {
+        FormerRegValue was;
+        if (r.creates && r.isNew && !EarlierWrote(earlier, r.key, &r.name) &&
+            ReadRegValueRaw(r.key, r.name, was))
+            lines.push_back({CommandLine("RESTORE_REG_VALUE", FormerRegValueRow(was))});
+    }
+    return lines;
+}
+
+UninstallLines IniFormerLines(const InstallHost& host) {
+    const TextList earlier = EarlierRows(host, "SET_PERFORM_INIFILE_OP", "\\");
+    UninstallLines lines;
+    for (const Text& item : host.script->GetIniRows()) {
+        const Text row = ExpandWithHost(host, "|" + item + "|", "\\");
+        const Text file = ListItem(row, 0), section = ListItem(row, 1), key = ListItem(row, 2);
+        if (Trim(file).empty() || !Creates(row, 4)) continue;
+        const bool own = AnyOf(earlier, [&](const Text& e) {
+            return Creates(e, 4) && TextEquals(ListItem(e, 0), file) &&
+                   TextEquals(ListItem(e, 1), section) && TextEquals(ListItem(e, 2), key);
+        });
+        if (GetFileAttributesA(IniFileLocation(file).c_str()) == INVALID_FILE_ATTRIBUTES) {
+            lines.push_back(
+                {CommandLine("REMOVE_EMPTY_INI_SECTION", IniSectionRow(file, section))});
+            lines.push_back({CommandLine("REMOVE_EMPTY_INI_FILE", file)});
+        } else if (!HasName(IniSectionNames(file), section)) {
+            lines.push_back(
+                {CommandLine("REMOVE_EMPTY_INI_SECTION", IniSectionRow(file, section))});
+        } else if (!own && HasName(IniKeyNames(file, section), key)) {
+            const FormerIniValue was{file, section, key, IniReadString(file, section, key, "")};
+            lines.push_back({CommandLine("RESTORE_INI_VALUE", FormerIniValueRow(was))});
+        }
+    }
+    return lines;
+}
+
+UninstallLines AssociationFormerLines(const InstallHost& host) {
+    const TextList earlier = EarlierRows(host, "SET_ADD_ASSOCIATION_ITEM", "\\");
+    UninstallLines lines;
+    for (const Text& item : host.tickedAssociations) {
+        const Text row = ExpandWithHost(host, item, "\\");
+        const Text className = ListItem(row, 0);
+        if (!Creates(row, 7) || Trim(className).empty() ||
+            NextCharOf(className, "\\") != Text::npos)
+            continue;
+        // A class an earlier installation of the product associated is its own.
+        if (AnyOf(earlier, [&](const Text& e) { return TextEquals(ListItem(e, 0), className); }))
+            continue;
+        const Text classPath = Hkcr + className;
+        for (const char* tail : {"", "\\shell", "\\shell\\open", "\\shell\\open\\command"})
+            if (RegKeyExists(classPath + tail))
+                lines.push_back({CommandLine("KEEP_REG_KEY", classPath + tail)});
+        for (const char* tail : {"", "\\shell\\open\\command"}) {
+            FormerRegValue was;
+            if (ReadRegValueRaw(classPath + tail, "", was))
+                lines.push_back({CommandLine("RESTORE_REG_VALUE", FormerRegValueRow(was))});
+        }
+    }
+    return lines;
+}
+
+UninstallLines OpenWithFormerLines(const InstallHost& host) {
+    const TScript& s = *host.script;
+    const TextList earlierKept = EarlierRows(host, "KEEP_REG_KEY", "");
+    const bool earlierVerb =
+        AnyOf(EarlierRows(host, "SET_ADD_OPEN_WITH_ITEM", ""),
+              [&](const Text& e) { return TextEquals(ListItem(e, 0), s.GetOpenWithName()); });
+    UninstallLines lines;
+    for (const Text& key : OpenWithVerbKeys(s.GetOpenWithName(), s.GetOpenWithExtensions())) {
+        // Kept by an earlier installation, or there without being the product's verb.
+        const bool kept = AnyOf(earlierKept, [&](const Text& k) { return IsSameRegKey(k, key); }) ||
+                          (!earlierVerb && RegKeyExists(key) && !IsMarkedVerbKey(key));
+        if (kept) lines.push_back({CommandLine("KEEP_REG_KEY", key)});
+    }
+    return lines;
+}
+
+UninstallLines EnvironmentFormerLines(const InstallHost& host, const Text& expandedRow) {
+    const Text name = ListItem(expandedRow, 0);
+    const bool system = !TextEquals(ListItem(expandedRow, 4), "User");
+    if (!Creates(expandedRow, 2) || IsPathVariable(name)) return {};
+    const TextList earlier = EarlierRows(host, "SET_PERFORM_ENVIRONMENT_OP", "");
+    if (AnyOf(earlier, [&](const Text& e) {
+            return TextEquals(ListItem(e, 0), name) &&
+                   system == !TextEquals(ListItem(e, 4), "User");
+        }))
+        return {};
+    FormerEnvValue was;
+    if (!ReadStoredEnvironment(name, system, was) ||
+        was.value == ExpandPercentVariables(ListItem(expandedRow, 1)))
+        return {};
+    return {{CommandLine("RESTORE_ENVIRONMENT_VALUE", FormerEnvValueRow(was))}};
+}
+
+} // namespace zk

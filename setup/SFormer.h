@@ -1,0 +1,30 @@
+// The records of what was there before the installation's rows change it (FormerText.h): each
+// judged on the machine before the change and written to the uninstall script ahead of it, so
+// that the uninstallation puts back what another program or the user had, in its place.
+// What an earlier installation of the product made is the product's own: where the script this
+// run continues already has a row that changes the same thing, its records (or the lack of
+// them) stand, and the product's own value is never recorded as a former one.
+#pragma once
+#include "SAppReg.h"
+
+namespace zk {
+
+// The registry rows: KEEP_REG_KEY for each key that is there on the way from the key of a
+// "Create" row with "Remove Key" down to the keys the "Create" rows write; RESTORE_REG_VALUE
+// for each value a "Create" row writes over.
+UninstallLines RegistryFormerLines(const InstallHost& host);
+// The INI rows: RESTORE_INI_VALUE for each key a "Create" row writes over;
+// REMOVE_EMPTY_INI_SECTION and REMOVE_EMPTY_INI_FILE for each section and file it makes.
+UninstallLines IniFormerLines(const InstallHost& host);
+// The ticked association rows: for a class key that is there, KEEP_REG_KEY for it and for the
+// keys of its open command that are there, RESTORE_REG_VALUE for its description and command.
+UninstallLines AssociationFormerLines(const InstallHost& host);
+// The Open With verb (after the associations): KEEP_REG_KEY for each of its keys that another
+// program made: there without the product's mark (and not the verb of an earlier installation's
+// line), or kept by an earlier installation already.
+UninstallLines OpenWithFormerLines(const InstallHost& host);
+// An environment row about to be performed (expanded): RESTORE_ENVIRONMENT_VALUE when its
+// "Create" replaces a variable that is there. PATH is edited item by item and needs none.
+UninstallLines EnvironmentFormerLines(const InstallHost& host, const Text& expandedRow);
+
+} // namespace zk

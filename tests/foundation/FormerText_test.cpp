@@ -1,0 +1,111 @@
+// The records of what was there before an installation: their rows read back whole, malformed
+// ones refused, lookups that ignore the spelling of a key, and the first record of a thing
+// winning over a later installation's.
+#include "FormerText.h"
+
+#include <gtest/gtest.h>
+
+using namespace zk;
+
+TEST(FormerRecords, RowsReadBackWhatTheMachineHeld) {
+    // Data no text field could carry: "|", line breaks, zeros.
+    const std::string bytes("a|b\r\nc\0", 7);
+    FormerRegValue reg{"HKEY_CURRENT_USER\\Software\\Other", "(Default)", 2, bytes}, regBack;
+    ASSERT_TRUE(ParseFormerRegValue(FormerRegValueRow(reg), regBack));
+    EXPECT_EQ(regBack.key, reg.key);
+    EXPECT_EQ(regBack.name, "") << "the default value by its one name";
+    EXPECT_EQ(regBack.type, 2u);
+    EXPECT_EQ(regBack.data, bytes);
+
+    FormerIniValue ini{"C:\\Ini\\user.ini", "Solo", "Only", "a|b=c"}, iniBack;
+    ASSERT_TRUE(ParseFormerIniValue(FormerIniValueRow(ini), iniBack));
+    EXPECT_EQ(iniBack.file, ini.file);
+    EXPECT_EQ(iniBack.section, "Solo");
+    EXPECT_EQ(iniBack.key, "Only");
+    EXPECT_EQ(iniBack.value, "a|b=c");
+
+    for (bool system : {false, true}) {
+        FormerEnvValue env{"RVHOME", system, 2, "%USERPROFILE%|home"}, envBack;
+        ASSERT_TRUE(ParseFormerEnvValue(FormerEnvValueRow(env), envBack));
+        EXPECT_EQ(envBack.name, "RVHOME");
+        EXPECT_EQ(envBack.system, system);
+        EXPECT_EQ(envBack.type, 2u);
+        EXPECT_EQ(envBack.value, env.value);
+    }
+
+    Text file, section;
+    ASSERT_TRUE(ParseIniSectionRow(IniSectionRow("C:\\made.ini", "Made"), file, section));
+    EXPECT_EQ(file, "C:\\made.ini");
+    EXPECT_EQ(section, "Made");
+}
+
+TEST(FormerRecords, MalformedRowsAreRefused) {
+    FormerRegValue reg;
+    for (const char* row : {"", "|K|n|1|", "|K|n|x|00|", "|K|n|-1|00|", "||n|1|00|", "| |n|1|00|",
+                            "|K|n|1|0g|", "K|n|1|00|", ";K;n;1;00;"})
+        EXPECT_FALSE(ParseFormerRegValue(row, reg)) << row;
+    EXPECT_TRUE(ParseFormerRegValue("|K|n|$10||", reg));
+    EXPECT_EQ(reg.type, 16u);
+    EXPECT_EQ(reg.data, "");
+
+    FormerIniValue ini;
+    for (const char* row : {"|f|s|k|", "||s|k|00|", "|f|s||00|", "|f|s|k|zz|"})
+        EXPECT_FALSE(ParseFormerIniValue(row, ini)) << row;
+    FormerEnvValue env;
+    for (const char* row : {"|N|User|1|", "||User|1|00|", "|N|User||00|", "|N|User|1|0|"})
+        EXPECT_FALSE(ParseFormerEnvValue(row, env)) << row;
+    Text file, section;
+    for (const char* row : {"", "|", "||s|", "f|s|"})
+        EXPECT_FALSE(ParseIniSectionRow(row, file, section)) << row;
+}
+
+TEST(FormerRecords, KeysAndTheirLevelsWhateverTheSpelling) {
+    EXPECT_TRUE(IsSameRegKey("HKEY_CURRENT_USER\\Software\\Other",
+                             " hkey_current_user\\\\software\\OTHER\\ "));
+    EXPECT_FALSE(IsSameRegKey("HKEY_CURRENT_USER\\Software\\Other", "HKEY_CURRENT_USER\\Software"));
+    EXPECT_TRUE(IsBelowRegKey("HKCU\\A\\B", "hkcu\\a\\"));
+    EXPECT_FALSE(IsBelowRegKey("HKCU\\A", "HKCU\\A"));
+    EXPECT_FALSE(IsBelowRegKey("HKCU\\AB", "HKCU\\A")) << "a longer name is no child";
+
+    struct Case {
+        const char* top;
+        const char* key;
+        TextList levels;
+    } cases[] = {
+        {"HKCU\\A", "HKCU\\A", {"HKCU\\A"}},
+        {"HKCU\\A\\", "hkcu\\a\\B\\\\C", {"HKCU\\A", "HKCU\\A\\B", "HKCU\\A\\B\\C"}},
+        {"HKCU\\A", "HKCU\\AB\\C", {}},
+        {"HKCU\\A\\B", "HKCU\\A", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RegKeyLevels(c.top, c.key), c.levels) << c.top << " to " << c.key;
+}
+
+TEST(FormerRecords, TheFirstRecordOfAThingWins) {
+    FormerState former;
+    former.AddKey("HKEY_CURRENT_USER\\Software\\Other\\");
+    EXPECT_TRUE(former.KeyWasThere("hkey_current_user\\software\\other"));
+    EXPECT_FALSE(former.KeyWasThere("HKEY_CURRENT_USER\\Software"));
+    EXPECT_FALSE(former.KeyWasThere("HKEY_CURRENT_USER\\Software\\Other\\Sub"));
+
+    // A second installation found the product's own data: the first record stands.
+    former.Add(FormerRegValue{"HKCU\\Other2", "Val", 2, "old"});
+    former.Add(FormerRegValue{"hkcu\\other2\\", "VAL", 1, "new"});
+    former.Add(FormerRegValue{"HKCU\\Other2", "(default)", 1, "description"});
+    ASSERT_NE(former.RegValue("HKCU\\OTHER2", "val"), nullptr);
+    EXPECT_EQ(former.RegValue("HKCU\\OTHER2", "val")->data, "old");
+    EXPECT_EQ(former.RegValue("HKCU\\Other2", "")->data, "description");
+    EXPECT_EQ(former.RegValue("HKCU\\Other2", "Other"), nullptr);
+
+    former.Add(FormerIniValue{"C:\\Ini\\user.ini", "Settings", "Color", "blue"});
+    former.Add(FormerIniValue{"c:\\ini\\USER.INI", "settings", "color", "red"});
+    ASSERT_NE(former.IniValue("C:\\INI\\User.ini", "SETTINGS", "COLOR"), nullptr);
+    EXPECT_EQ(former.IniValue("C:\\INI\\User.ini", "SETTINGS", "COLOR")->value, "blue");
+    EXPECT_EQ(former.IniValue("C:\\Ini\\user.ini", "Solo", "Color"), nullptr);
+
+    former.Add(FormerEnvValue{"RVHOME", false, 1, "their home"});
+    former.Add(FormerEnvValue{"rvhome", false, 1, "C:\\App"});
+    ASSERT_NE(former.EnvValue("RvHome", false), nullptr);
+    EXPECT_EQ(former.EnvValue("RvHome", false)->value, "their home");
+    EXPECT_EQ(former.EnvValue("RVHOME", true), nullptr) << "the system's is another variable";
+}
