@@ -1439,7 +1439,7 @@ const char kUserEnvironment[] = "HKEY_CURRENT_USER\\Environment";
 
 // One kind of thing that was there: made first as its program would make it, changed by the
 // rows of the product's script, compared as a text of its state before and after.
-struct ThereCase {
+struct RowThereCase {
     const char* name;
     void (*make)(const std::string& scratch, const std::string& key);
     std::string (*rows)(const std::string& scratch, const std::string& key);
@@ -1449,7 +1449,7 @@ struct ThereCase {
     void (*clear)(const std::string& scratch, const std::string& key);
 };
 
-const ThereCase kThereCases[] = {
+const RowThereCase kRowThereCases[] = {
     // A key with another program's values and subkey, where a row makes a value and a key of
     // its own and asks "Remove Key"; and a key that only the installation makes.
     {"there_reg_key",
@@ -1618,7 +1618,7 @@ const ThereCase kThereCases[] = {
 };
 
 struct ThereRun {
-    ThereCase what;
+    RowThereCase what;
     int installs;
 };
 
@@ -1629,7 +1629,7 @@ void PrintTo(const ThereRun& r, std::ostream* os) {
 class WhatWasThere : public ::testing::TestWithParam<ThereRun> {};
 
 TEST_P(WhatWasThere, IsAsItWasAfterTheUninstall) {
-    const ThereCase& c = GetParam().what;
+    const RowThereCase& c = GetParam().what;
     const int installs = GetParam().installs;
     Package p(std::string(c.name) + "_" + std::to_string(installs));
     const std::string key = zktest::ScratchKey(p.name);
@@ -1658,7 +1658,7 @@ TEST_P(WhatWasThere, IsAsItWasAfterTheUninstall) {
 
 std::vector<ThereRun> ThereRuns() {
     std::vector<ThereRun> runs;
-    for (const ThereCase& c : kThereCases)
+    for (const RowThereCase& c : kRowThereCases)
         for (int installs : {1, 2}) runs.push_back({c, installs});
     return runs;
 }
