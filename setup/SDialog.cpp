@@ -47,6 +47,12 @@ struct SharedState {
     bool restartRequested = false;
 } gShared;
 
+// The run's one stop: the user's Exit (asked by the wizard, the background window or the copy
+// bar) or a run-time folder's abort.
+bool RunStopRequested() {
+    return gShared.abortRequested || RunTimeDirAbortRequested();
+}
+
 } // namespace
 
 void SetAbortRequested(bool requested) {
@@ -378,7 +384,7 @@ bool TSDialogForm::Make(HWND owner) {
 void TSDialogForm::FormCreate() {
     if (HasMusicPlayer()) StopMusic(500); // with none, the stop would only pause 200 ms
     CopyBarWindow.reset();
-    HiddenPlacement = Busy = CopyRunning = RestartNeeded = false;
+    HiddenPlacement = CopyRunning = RestartNeeded = false;
     ShortcutsFirstShow = FirstShow = true;
     targetDirShown_ = false;
     hiddenControls_.clear();
@@ -418,13 +424,13 @@ void TSDialogForm::FormCreate() {
     CreateFixedSlider();
     StartTimer(SliderTimer, 100);
     LayoutClassic();
-    // Every step that pumps checks the user's exit after its pumps.
-    SetStopRequestTest(zk::GetAbortRequested);
+    // Every step that pumps checks the run's stop after its pumps.
+    SetStopRequestTest(RunStopRequested);
     SetBusyChangedHook([this](bool busy) { BusyChanged(busy); });
 }
 
 bool TSDialogForm::IsBusy() const {
-    return Busy || PumpScope::Active();
+    return PumpScope::Active();
 }
 
 // The buttons follow the page again once no step pumps; a focus on what went away moves on.

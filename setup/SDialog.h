@@ -44,7 +44,8 @@ bool IsRestartRequested();
 Text GetSourceDirPath(bool withBackslash);
 
 class TSDialogForm;
-// The installation run from the Copy page; the test host replaces it to hold `Busy`.
+// The installation run from the Copy page; the test host replaces it (the step that calls it
+// holds its pump scope, so the wizard is busy while it runs).
 using InstallationRoutine = void (*)(TSDialogForm& wizard);
 void SetInstallationRoutine(InstallationRoutine routine);
 InstallationRoutine InstallationRoutineOverride();
@@ -102,7 +103,6 @@ class TSDialogForm : public TForm {
     TextList UninstallLines, ComFiles, FontFiles;
     SetupLogLines SetupLogLinesCopy; // the working copy of Setup.log
     bool RestartNeeded = false;
-    bool Busy = false; // the installation driver runs
     bool ShortcutsFirstShow = true;
     bool FirstShow = true;
     bool CopyRunning = false; // the component copy loop runs
@@ -128,8 +128,8 @@ class TSDialogForm : public TForm {
     // Shows the window; the first show places it and shows the first page.
     void ShowWizard();
     bool IsCopyingComponents() const { return CopyRunning; }
-    // The installation runs or a step pumps messages (PumpScope): a close is then carried
-    // out once it has returned, and the Copy page's start waits for it.
+    // A step pumps messages (PumpScope; the installation is one for its whole length): a
+    // close is then carried out once it has returned, and the Copy page's start waits for it.
     bool IsBusy() const;
     bool IsModernStyle() const;
     bool IsSilentSetup() const;

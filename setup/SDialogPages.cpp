@@ -14,7 +14,6 @@
 #include "Grafics.h"
 #include "Process.h"
 #include "ReadMe.h"
-#include "RunTimeDir.h"
 #include "SLang.h"
 #include "SLists.h"
 #include "SelFolder.h"
@@ -386,8 +385,8 @@ bool TSDialogForm::RunExecuteOps(int stage, bool& exitRequested) {
         RunExecuteItem(ExtensionBinding.get(), item, stage, exitRequested, log);
         if (!log.empty()) AddSetupLogLine("", log);
     }
-    // The user's exit during the stage's waits and boxes ends it as an item's exit would.
-    if (RunTimeDirAbortRequested() || IsStopRequested()) exitRequested = true;
+    // The run's stop during the stage's waits and boxes ends it as an item's exit would.
+    if (IsStopRequested()) exitRequested = true;
     return true;
 }
 
