@@ -361,6 +361,7 @@ class TSDialogForm : public TForm {
     std::unique_ptr<TUninstallWriter> uninstall_; // one per wizard: its set of lines lives on
     std::unique_ptr<TCopyEngine> copyEngine_;
     TOriginalInfoFile originalInfo_;
+    MadeBeforeCopy madeBeforeCopy_; // taken back when the run stops before the product's files
     bool musicPlays_ = false;
     // The copy's steps shown at most every few milliseconds: a repaint per file would cost more
     // than the file.

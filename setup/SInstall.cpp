@@ -107,6 +107,8 @@ InstallHost TSDialogForm::MakeInstallHost() {
         return copyEngine_ ? copyEngine_->OwnerOf(folder) : FolderOwner::Other;
     };
     host.setupLogExisted = Script->GetCreateSetupLog() && SetupLogExistedBefore();
+    host.stopRequested = [this] { return IsStopRequested() || !Exists(); };
+    host.made = &madeBeforeCopy_;
     host.installFile = [this](const InstallFileRequest& r) {
         if (!copyEngine_ || IsStopRequested()) return false; // after an exit nothing is made
         FileJob job;
@@ -283,12 +285,16 @@ bool TSDialogForm::FailRun(bool boxShown) {
     return false;
 }
 
-// A run that stops while no uninstaller stands beside its script: nothing could ever remove
-// what it made, so that goes now. The script and the log when this run made them (a continued
-// script is an earlier installation's), then the folders this run made, each only when empty.
+// A run that stops before its product's first file while no earlier uninstaller stands beside
+// its script: nothing could ever remove what it made, so that goes now. What the header and the
+// registration made (this run's uninstaller among it), the script and the log when this run
+// made them (a continued script is an earlier installation's), then the folders this run
+// made, each only when empty.
 void TSDialogForm::UndoIfNoUninstaller() {
-    const Text script = GetUninstallScriptPath();
-    if (IsFileThere(UninstallEnginePath(script))) return;
+    const Text script = Uninstall().Path();
+    const Text engine = UninstallEnginePath(script);
+    if (IsFileThere(engine) && !madeBeforeCopy_.HasFile(engine)) return;
+    TakeBack(madeBeforeCopy_);
     if (uninstall_) {
         uninstall_->Close();
         if (uninstall_->MadeFile()) DeleteFileA(script.c_str());
