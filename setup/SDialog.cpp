@@ -45,6 +45,8 @@ struct SharedState {
     Text applicationFolder, commonFolder, auxiliaryFolder;
     Text launchProgram, launchWorkDir, postSetupCommand;
     bool restartRequested = false;
+    InstallPhase installPhase = InstallPhase::NotBegun;
+    bool wizardCompleted = false;
 } gShared;
 
 // The run's one stop: the user's Exit (asked by the wizard, the background window or the copy
@@ -99,6 +101,18 @@ Text GetPostSetupCommand() {
 }
 void RequestRestart() {
     gShared.restartRequested = true;
+}
+void SetInstallPhase(InstallPhase phase) {
+    gShared.installPhase = phase;
+}
+InstallPhase GetInstallPhase() {
+    return gShared.installPhase;
+}
+void SetWizardCompleted() {
+    gShared.wizardCompleted = true;
+}
+bool IsWizardCompleted() {
+    return gShared.wizardCompleted;
 }
 bool IsRestartRequested() {
     return gShared.restartRequested;

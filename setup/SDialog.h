@@ -39,6 +39,15 @@ void SetPostSetupCommand(const Text& command);
 Text GetPostSetupCommand();
 void RequestRestart();
 bool IsRestartRequested();
+// How far the installation got, for the program's exit code: begun (the Copy page started
+// it), copying the product's files, installed (the copy and the changes after it done).
+enum class InstallPhase { NotBegun, Begun, Copying, Installed };
+void SetInstallPhase(InstallPhase phase);
+InstallPhase GetInstallPhase();
+// The wizard reached its end: the Complete page, or Next on its last page (a page list that
+// installs nothing ends there too).
+void SetWizardCompleted();
+bool IsWizardCompleted();
 
 // The engine's own folder, optionally with a trailing backslash.
 Text GetSourceDirPath(bool withBackslash);

@@ -154,6 +154,7 @@ bool TSDialogForm::ShowPageByName(const Text& name) {
         SetSheetControlVisible(CancelButton, false);
         SetWindowTextTo(NextButton, LangString("Buttons", "Finish", "&Finish"));
         SetExitConfirmed(true);
+        SetWizardCompleted();
         break;
     }
     FitCaptions();
@@ -409,6 +410,7 @@ void TSDialogForm::CopyFilesTimerTimer() {
 
 void TSDialogForm::FinishSetup() {
     PumpScope step(Handle()); // stage 4 and the readme window pump
+    SetWizardCompleted();
     nextWanted_ = false;
     ApplyButtonStates();
     if (!step.Wait(10)) return;

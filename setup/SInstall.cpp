@@ -367,6 +367,7 @@ bool TSDialogForm::PrepareInstallation() {
 // The copy, then stage 3 and the changes after it; false when the run failed or was stopped.
 bool TSDialogForm::CopyAndApplyChanges() {
     PumpScope step(Handle()); // the copy's steps and stage 3 pump
+    SetInstallPhase(InstallPhase::Copying);
     bool ok = CopySelectedComponents();
     const bool boxShown = copyEngine_->BoxShown();
     ProcessAppMessages(); // what the copy's end queued; a fixed pause here costs every run
@@ -422,6 +423,7 @@ void TSDialogForm::RunInstallation() {
         InstallationRoutineOverride()(*this);
         return;
     }
+    SetInstallPhase(InstallPhase::Begun);
     if (Script->GetAddBillboard()) {
         if (!IsSilentSetup()) ShowWindow(Handle(), SW_HIDE);
         if (step.Wait(200)) ShowCopyBar();
@@ -437,6 +439,7 @@ void TSDialogForm::RunInstallation() {
     StartBackgroundMusic(musicPath, savedBarWidth);
     musicPlays_ = !musicPath.empty();
     const bool ok = CopyAndApplyChanges();
+    if (ok) SetInstallPhase(InstallPhase::Installed);
     musicPlays_ = false;
     if (!musicPath.empty()) StopBackgroundMusic(savedBarWidth);
     if (ok)

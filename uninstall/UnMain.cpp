@@ -25,6 +25,7 @@ namespace zk {
 namespace {
 
 bool gUninstallDone = false;
+bool gEverythingRemoved = false;
 
 // One list of a stage: its memo header (none: it goes on under the previous one), the list,
 // its handler and the counter its failures raise.
@@ -86,6 +87,10 @@ constexpr int kTextLeft = 173, kTextRight = 173 + 289;
 
 bool IsUninstallDone() {
     return gUninstallDone;
+}
+
+bool IsEverythingRemoved() {
+    return gEverythingRemoved;
 }
 
 void SetUninstallDone() {
@@ -502,7 +507,10 @@ void TMainForm::ShowSummary(const RemovalCounters& counters) {
 }
 
 void TMainForm::FinishRun(const RemovalRun& run) {
-    ShowSummary(run.Counters());
+    const RemovalCounters& c = run.Counters();
+    gEverythingRemoved =
+        c.registry + c.iniFile + c.association + c.directories + c.files + c.execute == 0;
+    ShowSummary(c);
     ShowWindow(Label7, SW_SHOW);
     SetUninstallDone();
     if (!IsFlagOn(Value("GET_HIDE_LOG_BTN_UNINSTALL")) && !log_.empty())

@@ -447,7 +447,7 @@ TEST_P(SilentInstallFailure, StopsTheRunBeforeThePostCopyChanges) {
     EXPECT_NE(text.find(p.src + "\\" + c.badName), std::string::npos) << text;
     EXPECT_NE(text.find(c.boxPhrase), std::string::npos) << text;
     zkui::Click(zkui::ChildById(box, ids::MsgBoxButton1));
-    EXPECT_GE(setup.Wait(20000), 0) << "the wizard stays after the failure";
+    EXPECT_EQ(setup.Wait(20000), zktest::kExitFailed) << "a failure, after its box";
 
     std::set<std::string> left;
     ListTree(p.app, left);
@@ -505,12 +505,88 @@ TEST(SilentInstallHeader, AMissingUninstallerFailsTheRunBeforeAnyChange) {
     const std::string text = zkui::TextOf(zkui::ChildById(box, ids::MsgBoxBody));
     EXPECT_NE(text.find(p.src + "\\UnInstall.exe"), std::string::npos) << text;
     zkui::Click(zkui::ChildById(box, ids::MsgBoxButton1));
-    EXPECT_GE(setup.Wait(20000), 0) << "the wizard stays after the failure";
+    EXPECT_EQ(setup.Wait(20000), zktest::kExitFailed) << "a failure, after its box";
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, p.EntryKey()));
     EXPECT_FALSE(zktest::Exists(p.App("a.txt")));
     EXPECT_TRUE(zktest::Exists(p.src + "\\a.txt"));
     EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, subkey, "Marker"), "<none>");
 }
+
+// A run that fails tells it by its exit code, after its box, in the wizard as silently (a
+// deployment reads 0 as installed); the user's Exit on a page tells that too. Nothing of the
+// product is claimed, the canary stays.
+struct ExitCodeCase {
+    const char* name;
+    bool silent;
+    const char* fault; // "source": a file without source; "engine": no UnInstall.exe beside
+                       // Setup.exe; "script": the script's name taken by a folder; "": none
+    const char* boxPhrase;
+    long code;
+};
+
+class ExitCode : public ::testing::TestWithParam<ExitCodeCase> {};
+
+TEST_P(ExitCode, TellsAFailedOrCancelledRunFromAnInstalledOne) {
+    const ExitCodeCase& c = GetParam();
+    Package p(c.name);
+    const std::string fault = c.fault;
+    if (fault == "engine") DeleteFileA((p.src + "\\UnInstall.exe").c_str());
+    if (fault == "script") {
+        CreateDirectoryA(p.app.c_str(), nullptr);
+        CreateDirectoryA(p.App("UnInstall.txt").c_str(), nullptr);
+    }
+    p.Source("a.txt", "plain a");
+    const std::string files = fault == "source" ? "a.txt|gone.txt" : "a.txt";
+    std::string script = SilentScript(
+        p, Line("SET_GROUP_DATA", "|Main|Main files|10|2|0|1|1|1|0|") +
+               Line("SET_SUB_DIR", "<Application Folder>") + Line("SET_COPY_FILES", files));
+    if (!c.silent) script = zk::ReplaceAll(script, Line("SET_SILENT_SETUP"), "");
+    p.Script(script);
+
+    zkui::Program setup = zkui::Start(p.src + "\\Setup.exe", "", p.src);
+    if (!c.silent) {
+        HWND wizard = zkui::FindTopWindow(ids::WizardClass, "", setup.Pid(), 20000);
+        ASSERT_NE(wizard, nullptr);
+        if (fault.empty()) {
+            zkui::Click(zkui::ChildById(wizard, ids::CancelButton));
+            HWND question = zkui::FindTopWindow(ids::ExitSetupClass, "", setup.Pid(), 10000);
+            ASSERT_NE(question, nullptr);
+            zkui::Click(zkui::ChildById(question, ids::ExitSetupExit));
+        } else {
+            zkui::Click(zkui::ChildById(wizard, ids::NextButton));
+        }
+    }
+    if (!fault.empty()) {
+        HWND box = zkui::FindTopWindow(ids::MsgBoxClass, "", setup.Pid(), 20000);
+        ASSERT_NE(box, nullptr) << "no box";
+        const std::string text = zkui::TextOf(zkui::ChildById(box, ids::MsgBoxBody));
+        EXPECT_NE(text.find(c.boxPhrase), std::string::npos) << text;
+        zkui::Click(zkui::ChildById(box, ids::MsgBoxButton1));
+    }
+    EXPECT_EQ(setup.Wait(20000), c.code);
+    if (fault != "source") {
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, p.EntryKey()));
+        EXPECT_FALSE(zktest::Exists(p.App("a.txt")));
+    }
+    EXPECT_EQ(zktest::ReadBytes(p.root + "\\canary.txt"), kCanary);
+    if (fault == "source") UninstallFromEntry(p); // what arrived has its uninstaller
+    zk::DeleteRegKey("HKEY_LOCAL_MACHINE\\" + p.EntryKey());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ExitCode,
+    ::testing::Values(
+        ExitCodeCase{"inst_code_source", true, "source", "File not found!", zktest::kExitFailed},
+        ExitCodeCase{"inst_code_source_wizard", false, "source", "File not found!",
+                     zktest::kExitFailed},
+        ExitCodeCase{"inst_code_engine", true, "engine", "UnInstall.exe", zktest::kExitFailed},
+        ExitCodeCase{"inst_code_engine_wizard", false, "engine", "UnInstall.exe",
+                     zktest::kExitFailed},
+        ExitCodeCase{"inst_code_script", true, "script", "cannot be written", zktest::kExitFailed},
+        ExitCodeCase{"inst_code_script_wizard", false, "script", "cannot be written",
+                     zktest::kExitFailed},
+        ExitCodeCase{"inst_code_exit_wizard", false, "", "", zktest::kExitCancelled}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The same product installed twice into its folder: the second run continues the script without
 // a line twice, the shared file's count stays one, and one uninstall takes it all away.
@@ -889,7 +965,7 @@ TEST(Cancel, ExitDuringTheCopyStopsItBeforeThePostCopyChanges) {
     HWND question = zkui::FindTopWindow(ids::ExitSetupClass, "", setup.Pid(), 10000);
     ASSERT_NE(question, nullptr);
     zkui::Click(zkui::ChildById(question, ids::ExitSetupExit));
-    EXPECT_GE(setup.Wait(30000), 0) << "the wizard stays";
+    EXPECT_EQ(setup.Wait(30000), zktest::kExitCancelledDuring) << "the wizard stays";
     const int copied = CountFiles(data);
     EXPECT_LT(copied, kFiles) << "the copy went on to the end";
     EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, subkey, "Marker"), "<none>");
@@ -1120,7 +1196,7 @@ TEST_P(OwnHeaderStop, TakesBackWhatTheRunMade) {
     HWND box = zkui::FindTopWindow(ids::MsgBoxClass, "", setup.Pid(), 20000);
     ASSERT_NE(box, nullptr) << "no box";
     zkui::Click(zkui::ChildById(box, ids::MsgBoxButton1));
-    EXPECT_GE(setup.Wait(20000), 0);
+    EXPECT_EQ(setup.Wait(20000), zktest::kExitFailed);
 
     if (c.existed) {
         std::set<std::string> left;
@@ -1171,7 +1247,7 @@ TEST(OwnFullDisk, AScriptThatCannotBeWrittenStopsTheRunWithItsBox) {
     EXPECT_NE(text.find("The uninstall information cannot be written"), std::string::npos) << text;
     EXPECT_NE(text.find(p.App("UnInstall.txt")), std::string::npos) << text;
     zkui::Click(zkui::ChildById(box, ids::MsgBoxButton1));
-    EXPECT_GE(setup.Wait(20000), 0) << "the wizard stays after the failure";
+    EXPECT_EQ(setup.Wait(20000), zktest::kExitFailed) << "a failure, after its box";
 
     const std::vector<std::string> lines = p.Uninstall();
     int copied = 0;
@@ -1394,7 +1470,7 @@ TEST_P(FullDisk, AnUpgradeThatDoesNotFitKeepsTheOldFile) {
     long exitCode = -1;
     const std::vector<std::string> boxes =
         RunSetupAnswering(p.src + "\\Setup.exe", p.src, exitCode);
-    EXPECT_GE(exitCode, 0) << "the wizard stays after the failure";
+    EXPECT_EQ(exitCode, zktest::kExitFailed) << "a failure, after its box";
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("cannot be copied"), std::string::npos) << boxes[0];
     EXPECT_TRUE(zktest::ReadBytes(big) == v1)

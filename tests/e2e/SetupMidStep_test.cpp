@@ -204,7 +204,9 @@ TEST(MidStepExit, EachMomentOfTheInstallationEndsTheRunAndMakesNothingMore) {
         ASSERT_TRUE(r.FindWizard()) << m.name;
         ASSERT_TRUE(m.closeAt(r)) << m.name;
         ASSERT_TRUE(r.Answer(ids::ExitSetupExit)) << m.name;
-        EXPECT_EQ(r.program.Wait(5000), 0) << m.name << ": ends at once, without a box";
+        EXPECT_EQ(r.program.Wait(5000),
+                  m.left == Left::Product ? zktest::kExitDone : zktest::kExitCancelled)
+            << m.name << ": ends at once, without a box";
         EXPECT_EQ(r.Top(ids::MsgBoxClass, 100), nullptr) << m.name;
         EXPECT_EQ(zktest::IsDir(r.app), m.left != Left::Nothing) << m.name;
         EXPECT_EQ(r.Installed("file19.txt"), m.left == Left::Product) << m.name;
@@ -260,7 +262,7 @@ TEST(MidStepExit, WhileTheUninstallerIsPutInPlaceNothingStays) {
         ASSERT_TRUE(r.Top(ids::ExitSetupClass)) << c.name;
         ASSERT_EQ(r.LogCount("Start Copy Directory"), 0) << c.name << ": asked after the header";
         ASSERT_TRUE(r.Answer(ids::ExitSetupExit)) << c.name;
-        EXPECT_GE(r.program.Wait(10000), 0) << c.name << ": ends at once";
+        EXPECT_EQ(r.program.Wait(10000), zktest::kExitCancelled) << c.name << ": ends at once";
 
         EXPECT_EQ(r.Top(ids::MsgBoxClass, 100), nullptr) << c.name;
         EXPECT_EQ(zktest::IsDir(r.app), c.folderThere) << c.name;
@@ -330,7 +332,7 @@ TEST(MidStepExit, EarlyCloseOfTheBackgroundWindowThenResumeKeepsTheWizardInFront
     EXPECT_TRUE(WaitFor(behind, 5000)) << "and kept there";
     r.Click(ids::CancelButton);
     ASSERT_TRUE(r.Answer(ids::ExitSetupExit));
-    EXPECT_EQ(r.program.Wait(5000), 0);
+    EXPECT_EQ(r.program.Wait(5000), zktest::kExitCancelled);
 }
 
 // One click, one step: the second click of a double click on Next lands while the page's
