@@ -61,7 +61,8 @@ std::vector<int> TSDialogForm::SelectedGroups() const {
 // --- Hosts of the units ---
 
 Text TSDialogForm::GetUninstallScriptPath() const {
-    return UninstallScriptPath(GetTargetDir(false), Script->GetProgStamp());
+    return OwnUninstallScriptPath(GetTargetDir(false), Script->GetProgStamp(),
+                                  Script->GetProgName());
 }
 
 TUninstallWriter& TSDialogForm::Uninstall() {

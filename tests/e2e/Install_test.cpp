@@ -108,11 +108,13 @@ long RunSetup(const Package& p, DWORD ms = 60000) {
     return setup.Wait(ms);
 }
 
-// The uninstaller from the Add/Remove entry's UnInstallString, as the control panel starts it:
-// confirmation answered Yes, the removal waited for, the window closed, its own removal
-// waited for. Returns the summary box's text ("" when none came).
-std::string UninstallFromEntry(const Package& p) {
-    std::string command = ReadValue(HKEY_LOCAL_MACHINE, p.EntryKey(), "UnInstallString");
+// The uninstaller from the Add/Remove entry's UnInstallString (the package's own key unless
+// another is named), as the control panel starts it: confirmation answered Yes, the removal
+// waited for, the window closed, its own removal waited for. Returns the summary box's text
+// ("" when none came).
+std::string UninstallFromEntry(const Package& p, const std::string& entryKey = "") {
+    std::string command = ReadValue(HKEY_LOCAL_MACHINE, entryKey.empty() ? p.EntryKey() : entryKey,
+                                    "UnInstallString");
     if (command.size() > 1 && command[0] == '"')
         command = command.substr(1, command.find('"', 1) - 1);
     if (!zktest::Exists(command)) {
@@ -1171,6 +1173,74 @@ TEST(OwnShared, FilesAndRegistrationsStayForTheProductStillUsingThem) {
     EXPECT_EQ(zktest::ReadBytes(shared + "\\canary.txt"), kCanary);
     zk::DeleteRegKey("HKEY_LOCAL_MACHINE\\" + appPaths);
 }
+
+// Two products installed into one folder, each a plain silent setup: each keeps a script, an
+// uninstaller and an Add/Remove entry of its own, and a second installation of one continues
+// its own script. The second product's uninstallation and its self-deletion leave the first
+// whole (files, folder, uninstaller, script, Setup.log, entry); the first's own then removes
+// the rest. Also with the first product's script scrambled.
+class TwoProducts : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TwoProducts, InOneFolderEachUninstallsOnlyWhatItInstalled) {
+    const bool scrambled = GetParam();
+    Package a(scrambled ? "two_a_scrambled" : "two_a");
+    Package b(scrambled ? "two_b_scrambled" : "two_b");
+    a.app = b.app = a.root + "\\Vendor";
+    const auto files = [](const std::string& list) {
+        return Line("SET_GROUP_DATA", "|Main|Main files|10|2|0|1|1|1|0|") +
+               Line("SET_SUB_DIR", "<Application Folder>") + Line("SET_COPY_FILES", list);
+    };
+    a.Source("a1.txt", "the first's");
+    a.Source("a2.txt", "the first's too");
+    a.Script(SilentScript(a, (scrambled ? Line("SET_SCRAMBLE_UNINSTALL") : "") +
+                                 files("a1.txt|a2.txt")));
+    ASSERT_EQ(RunSetup(a), 0);
+    for (int run = 0; run < 2; ++run) {
+        b.Stock();
+        b.Source("b1.txt", "the second's");
+        b.Script(SilentScript(b, files("b1.txt")));
+        ASSERT_EQ(RunSetup(b), 0) << "run " << run + 1;
+    }
+
+    const std::string aScript = a.App("UnInstall.txt"), bScript = a.App("UnInstall_2.txt");
+    const std::vector<std::string> aLines =
+        SplitLines(zk::ScrambleText(zktest::ReadBytes(aScript), false));
+    ASSERT_FALSE(aLines.empty());
+    for (const std::string& l : aLines)
+        EXPECT_EQ(l.find("b1.txt"), std::string::npos) << "the first's script: " << l;
+    const std::vector<std::string> bLines = b.Uninstall("UnInstall_2.txt");
+    EXPECT_TRUE(Holds(bLines, "PROG_NAME=" + b.name));
+    EXPECT_TRUE(Holds(bLines, "REMOVE_FILE(" + b.App("b1.txt") + ");"));
+    EXPECT_FALSE(zktest::Exists(a.App("UnInstall_3.txt")))
+        << "a second script for the same product";
+    EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, a.EntryKey(), "UnInstallString"),
+              a.App("UnInstall.exe"));
+    EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, b.EntryKey(), "UnInstallString"),
+              a.App("UnInstall_2.exe"));
+
+    EXPECT_EQ(UninstallFromEntry(b), "");
+    EXPECT_TRUE(zktest::WaitRemoved(a.App("UnInstall_2.exe")));
+    char temp[MAX_PATH] = "";
+    GetTempPathA(MAX_PATH, temp);
+    EXPECT_TRUE(zktest::WaitRemoved(std::string(temp) + "_DEL_ME_.BAT")); // its folder tried
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, b.EntryKey()));
+    for (const char* gone : {"b1.txt", "UnInstall_2.txt"})
+        EXPECT_FALSE(zktest::Exists(a.App(gone))) << gone;
+    for (const char* kept : {"a1.txt", "a2.txt", "UnInstall.exe", "UnInstall.txt", "Setup.log"})
+        EXPECT_TRUE(zktest::Exists(a.App(kept))) << kept;
+    EXPECT_EQ(zktest::ReadBytes(a.App("a1.txt")), "the first's");
+    EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, a.EntryKey(), "UnInstallString"),
+              a.App("UnInstall.exe"));
+
+    EXPECT_EQ(UninstallFromEntry(a), "");
+    EXPECT_TRUE(zktest::WaitRemoved(a.app));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, a.EntryKey()));
+    for (const Package* p : {&a, &b})
+        EXPECT_EQ(zktest::ReadBytes(p->root + "\\canary.txt"), kCanary);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, TwoProducts, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "scrambled" : "plain"; });
 
 // A run that stops at the header (no uninstaller to put in place) leaves nothing that nothing
 // removes: the folders it made go, and a folder that was there gets its own files back as
