@@ -111,7 +111,7 @@ bool RegisterUninstaller(const InstallHost& host, bool& written) {
     InstallFileRequest r = EngineFileRequest(host, "UnInstall.exe");
     r.target = engine;
     if (!Install(host, r) || Stopped(host)) return false;
-    const Text entryKey = UninstallEntryKey(s.GetProgName());
+    const Text entryKey = UninstallEntryKey(s.GetProgName(), engine);
     if (!AddKeyLine(host, entryKey)) {
         written = false;
         return true;
@@ -122,13 +122,14 @@ bool RegisterUninstaller(const InstallHost& host, bool& written) {
     NoteKeyMade(host, entryMade, entry);
     if (entry.empty()) return true;
     const Text program = ExpandWithHost(host, s.GetProgExeName(), "\\");
-    const Text cacheKey = ArpCacheEntryKey(s.GetProgName(), program, host.requiredSpace);
+    const Text entryName = FileNameOfPath(entry); // the cache record goes with the entry's key
+    const Text cacheKey = ArpCacheEntryKey(entryName, program, host.requiredSpace);
     if (!AddKeyLine(host, cacheKey)) {
         written = false;
         return true;
     }
     const Text cacheMade = TopmostMissingKey(cacheKey);
-    NoteKeyMade(host, cacheMade, WriteArpCacheEntry(s.GetProgName(), program, host.requiredSpace));
+    NoteKeyMade(host, cacheMade, WriteArpCacheEntry(entryName, program, host.requiredSpace));
     return true;
 }
 

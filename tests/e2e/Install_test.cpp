@@ -1242,6 +1242,59 @@ TEST_P(TwoProducts, InOneFolderEachUninstallsOnlyWhatItInstalled) {
 INSTANTIATE_TEST_SUITE_P(Scripts, TwoProducts, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "scrambled" : "plain"; });
 
+// An Add/Remove entry of another program under the product's name (its own uninstaller, its
+// own cache record) is never written over: the product takes a key of its own with the same
+// display name, a second installation keeps to that key, and the uninstallation removes only
+// that. The other program's entry and record stay as they were.
+TEST(OwnEntry, AnotherProgramsEntryOfTheSameNameStays) {
+    Package p("own_entry_probe");
+    const std::string hklm = "HKEY_LOCAL_MACHINE\\";
+    const std::string cache =
+        "Software\\Microsoft\\Windows\\CurrentVersion\\App Management\\ARPCache\\";
+    const std::string theirs = p.EntryKey(), ours = theirs + " (2)";
+    for (const std::string& key : {theirs, ours, cache + p.name, cache + p.name + " (2)"})
+        zk::DeleteRegKey(hklm + key);
+    ASSERT_TRUE(zk::WriteRegValue(hklm + theirs, "DisplayName", p.name, false));
+    ASSERT_TRUE(
+        zk::WriteRegValue(hklm + theirs, "UnInstallString", "C:\\OtherVendor\\uninst.exe", false));
+    ASSERT_TRUE(zk::WriteRegValue(hklm + theirs, "Publisher", "Other Vendor", false));
+    ASSERT_TRUE(zk::WriteRegValue(hklm + cache + p.name, "Changed", "7", true));
+    const std::string theirsBefore = zktest::RegSnapshot(hklm + theirs);
+    const std::string theirCacheBefore = zktest::RegSnapshot(hklm + cache + p.name);
+    ASSERT_NE(theirsBefore.find("UnInstallString = "), std::string::npos) << theirsBefore;
+
+    for (int run = 0; run < 2; ++run) {
+        p.Stock();
+        p.Source("tool.exe", "the product's program");
+        p.Script(SilentScript(p, Line("SET_PROG_EXE_NAME", "<Application Folder>\\tool.exe") +
+                                     Line("SET_GROUP_DATA", "|Main|Main files|10|1|0|1|1|1|0|") +
+                                     Line("SET_SUB_DIR", "<Application Folder>") +
+                                     Line("SET_COPY_FILES", "tool.exe")));
+        ASSERT_EQ(RunSetup(p), 0) << "run " << run + 1;
+    }
+    EXPECT_EQ(zktest::RegSnapshot(hklm + theirs), theirsBefore);
+    EXPECT_EQ(zktest::RegSnapshot(hklm + cache + p.name), theirCacheBefore);
+    EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, ours, "DisplayName"), p.name);
+    EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, ours, "UnInstallString"), p.App("UnInstall.exe"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, theirs + " (3)")) << "the second run took another";
+    const std::vector<std::string> lines = p.Uninstall();
+    EXPECT_TRUE(Holds(lines, "REMOVE_REG_KEY(" + hklm + ours + ");"));
+    EXPECT_TRUE(Holds(lines, "REMOVE_REG_KEY(" + hklm + cache + p.name + " (2));"));
+    for (const std::string& l : lines)
+        EXPECT_TRUE(l.find(hklm + theirs + ")") == std::string::npos &&
+                    l.find(cache + p.name + ")") == std::string::npos)
+            << l;
+
+    EXPECT_EQ(UninstallFromEntry(p, ours), "");
+    EXPECT_TRUE(zktest::WaitRemoved(p.app));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, ours));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, cache + p.name + " (2)"));
+    EXPECT_EQ(zktest::RegSnapshot(hklm + theirs), theirsBefore);
+    EXPECT_EQ(zktest::RegSnapshot(hklm + cache + p.name), theirCacheBefore);
+    EXPECT_EQ(zktest::ReadBytes(p.root + "\\canary.txt"), kCanary);
+    for (const std::string& key : {theirs, cache + p.name}) zk::DeleteRegKey(hklm + key);
+}
+
 // A run that stops at the header (no uninstaller to put in place) leaves nothing that nothing
 // removes: the folders it made go, and a folder that was there gets its own files back as
 // they were.

@@ -302,8 +302,8 @@ TEST(AppRegistration, StampedScriptAndEngineNames) {
 }
 
 // A stop during any copy of the two steps (the user's Exit while it pumps): no copy and no key
-// after it, and the take-back leaves the machine as it was: the keys this run made go, a key
-// that was there stays, the files go and the engine folder keeps its copies.
+// after it, and the take-back leaves the machine as it was: the keys this run made go, the
+// product's earlier entry stays, the files go and the engine folder keeps its copies.
 TEST(AppRegistration, AStopAfterAnyCopyMakesNothingMoreAndTheTakeBackLeavesNothing) {
     const struct {
         size_t stopAfter; // copies made when the stop comes (6: after the last)
@@ -318,10 +318,11 @@ TEST(AppRegistration, AStopAfterAnyCopyMakesNothingMoreAndTheTakeBackLeavesNothi
             SCOPED_TRACE("stop after copy " + std::to_string(c.stopAfter) +
                          (entryThere ? ", entry there before" : ""));
             DeleteProductKeys();
-            if (entryThere) {
-                ASSERT_TRUE(WriteRegValue(EntryKey, "DisplayName", Product, false));
-            }
             Installation inst("appreg_stop", BaseScript);
+            if (entryThere) { // an earlier installation's
+                ASSERT_TRUE(WriteRegValue(EntryKey, "UnInstallString",
+                                          inst.target + "\\UnInstall.exe", false));
+            }
             MadeBeforeCopy made;
             inst.host.made = &made;
             inst.host.stopRequested = [&] { return inst.copier.calls.size() >= c.stopAfter; };
@@ -330,7 +331,7 @@ TEST(AppRegistration, AStopAfterAnyCopyMakesNothingMoreAndTheTakeBackLeavesNothi
                 WriteUninstallHeader(inst.host) && WriteAppRegistrationAndInfo(inst.host, info);
             EXPECT_EQ(done, false);
             EXPECT_EQ(inst.copier.calls.size(), c.stopAfter);
-            EXPECT_EQ(RegValueExists(EntryKey, "UnInstallString"), c.entry);
+            EXPECT_EQ(RegValueExists(EntryKey, "DisplayName"), c.entry);
             EXPECT_EQ(RegKeyExists(CompanyKey), c.productKey);
             EXPECT_EQ(RegKeyExists(AppPathKey), c.productKey);
             EXPECT_EQ(IniReadString(inst.target + "\\info.ini", "Directories", "TargetDir", ""),
