@@ -507,10 +507,8 @@ void TMainForm::ShowSummary(const RemovalCounters& counters) {
 }
 
 void TMainForm::FinishRun(const RemovalRun& run) {
-    const RemovalCounters& c = run.Counters();
-    gEverythingRemoved =
-        c.registry + c.iniFile + c.association + c.directories + c.files + c.execute == 0;
-    ShowSummary(c);
+    gEverythingRemoved = SummaryMessage(run.Counters()).empty(); // shown or not
+    ShowSummary(run.Counters());
     ShowWindow(Label7, SW_SHOW);
     SetUninstallDone();
     if (!IsFlagOn(Value("GET_HIDE_LOG_BTN_UNINSTALL")) && !log_.empty())
