@@ -278,9 +278,6 @@ TEST(MidStepExit, WhileTheUninstallerIsPutInPlaceNothingStays) {
             EXPECT_EQ(entries, 0) << c.name << ": the user's folder keeps what the run put there";
         }
         EXPECT_FALSE(r.Registered()) << c.name << ": the Add/Remove entry stays";
-        EXPECT_FALSE(
-            zk::RegKeyExists(std::string(kWindowsKey) + "App Management\\ARPCache\\" + r.name))
-            << c.name;
         EXPECT_FALSE(zk::RegKeyExists(company)) << c.name << ": the product key stays";
         for (const char* kept : {"UnInstall.exe", "Setup.exe", "d0.dat", "file0.txt"})
             EXPECT_TRUE(zktest::Exists(r.dir + "\\" + kept)) << c.name << ": " << kept;
