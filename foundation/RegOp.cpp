@@ -1,4 +1,5 @@
 #include "RegOp.h"
+#include "Common.h"
 #include "Files.h"
 #include "Handles.h"
 #include "UtilPlus.h"
@@ -162,14 +163,35 @@ bool TakeRegValue(const FormerState& former, const Text& path, const Text& value
 
 // ---------------------------------------------------------------- product registration
 
-Text UninstallEntryKey(const Text& displayName) {
-    return displayName.empty() ? Text() : Hklm + UninstallKey + "\\" + displayName;
+namespace {
+
+constexpr int EntryNames = 99; // entries of one display name kept apart
+
+// The key is free, or its entry starts this uninstaller.
+bool IsEntryFor(const Text& key, const Text& uninstaller) {
+    if (!RegKeyExists(key)) return true;
+    bool isNumber = false;
+    const Text named = StripQuotes(ReadRegValueAsText(key, "UnInstallString", isNumber));
+    const Text a = CanonicalizePath(named), b = CanonicalizePath(uninstaller);
+    return !a.empty() && TextEquals(a, b);
 }
 
-Text ArpCacheEntryKey(const Text& displayName, const Text& programPath, int64_t installSize) {
+} // namespace
+
+Text UninstallEntryKey(const Text& displayName, const Text& uninstaller) {
+    if (displayName.empty()) return {};
+    const Text base = Hklm + UninstallKey + "\\" + displayName;
+    for (int n = 1; n <= EntryNames; ++n) {
+        const Text key = n == 1 ? base : base + " (" + IntToStr(n) + ")";
+        if (IsEntryFor(key, uninstaller)) return key;
+    }
+    return {};
+}
+
+Text ArpCacheEntryKey(const Text& entryName, const Text& programPath, int64_t installSize) {
     if (!ArpCacheWanted(GetWindowsName())) return {};
-    if (displayName.empty() || programPath.empty() || installSize <= 0) return {};
-    return Hklm + ArpCacheKey + displayName;
+    if (entryName.empty() || programPath.empty() || installSize <= 0) return {};
+    return Hklm + ArpCacheKey + entryName;
 }
 
 Text ProductKeyOf(const Text& company, const Text& product, const Text& version) {
@@ -207,7 +229,8 @@ std::vector<Text> MissingParentKeys(const Text& path) {
 Text WriteUninstallEntry(const Text& displayName, const Text& uninstallCommand, const Text& version,
                          const Text& url, const Text& modifyPath, const Text& publisher) {
     if (displayName.empty() || uninstallCommand.empty()) return {};
-    const Text path = UninstallEntryKey(displayName);
+    const Text path = UninstallEntryKey(displayName, uninstallCommand);
+    if (path.empty()) return {};
     UniqueKey key = CreateRegPath(path, KEY_SET_VALUE);
     if (!key) return {};
     // Add/Remove starts these commands: a blank in an unquoted path would start another file.
@@ -222,8 +245,8 @@ Text WriteUninstallEntry(const Text& displayName, const Text& uninstallCommand, 
     return path;
 }
 
-Text WriteArpCacheEntry(const Text& displayName, const Text& programPath, int64_t installSize) {
-    const Text path = ArpCacheEntryKey(displayName, programPath, installSize);
+Text WriteArpCacheEntry(const Text& entryName, const Text& programPath, int64_t installSize) {
+    const Text path = ArpCacheEntryKey(entryName, programPath, installSize);
     if (path.empty()) return {};
     int n = MultiByteToWideChar(CP_ACP, 0, programPath.c_str(), -1, nullptr, 0);
     if (n <= 0) return {};

@@ -46,17 +46,23 @@ bool TakeRegValue(const FormerState& former, const Text& path, const Text& value
 extern const char* const UninstallKey; // "Software\Microsoft\Windows\CurrentVersion\UnInstall"
 // The keys the writers below make, known before they make them, so that the removal line can
 // come first; "" when the writer would write nothing.
-Text UninstallEntryKey(const Text& displayName);
-Text ArpCacheEntryKey(const Text& displayName, const Text& programPath, int64_t installSize);
+// An entry belongs to the uninstaller it names: the display name is the key unless that key
+// is another program's (it names another uninstaller), then the first of "name (2)",
+// "name (3)" ... that is free or names this uninstaller.
+Text UninstallEntryKey(const Text& displayName, const Text& uninstaller);
+// Under the entry's key name (the last part of UninstallEntryKey).
+Text ArpCacheEntryKey(const Text& entryName, const Text& programPath, int64_t installSize);
 Text ProductKeyOf(const Text& company, const Text& product, const Text& version);
 Text UserInfoKeyOf(const Text& company, const Text& product, const Text& version);
 Text AppPathKeyOf(const Text& programPath);
 // The keys above `path` that are not there, deepest first, down to two components below the
 // root (HKEY_LOCAL_MACHINE\Software\Maker): the parents a write of `path` would make.
 std::vector<Text> MissingParentKeys(const Text& path);
+// At UninstallEntryKey(displayName, uninstallCommand): another program's entry is never
+// written over.
 Text WriteUninstallEntry(const Text& displayName, const Text& uninstallCommand, const Text& version,
                          const Text& url, const Text& modifyPath, const Text& publisher);
-Text WriteArpCacheEntry(const Text& displayName, const Text& programPath, int64_t installSize);
+Text WriteArpCacheEntry(const Text& entryName, const Text& programPath, int64_t installSize);
 // Returns the product level when this call created it, else the version level, so that the
 // uninstallation never takes other versions with it.
 Text CreateProductKey(const Text& company, const Text& product, const Text& version);

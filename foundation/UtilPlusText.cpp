@@ -15,6 +15,14 @@ TextList SplitLines(const Text& text) {
     return lines;
 }
 
+Text GetScriptValue(const TextList& lines, const Text& key) {
+    for (const Text& line : lines) {
+        const size_t eq = line.find('=');
+        if (eq != Text::npos && TextEquals(line.substr(0, eq), key)) return line.substr(eq + 1);
+    }
+    return {};
+}
+
 Text FixSlash(const Text& path, bool withBackslash) {
     Text out = path;
     const bool driveRoot = out.size() == 3 && out[1] == ':';

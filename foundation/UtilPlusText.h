@@ -13,6 +13,9 @@ using TextList = std::vector<Text>;
 
 // Lines of a file's text; CR LF, LF and a lone CR all end a line.
 TextList SplitLines(const Text& text);
+// Value of the first KEY=value line whose key (the text before the first "=") equals key,
+// ignoring case; empty when no line has it. A later installation's repeated keys never win.
+Text GetScriptValue(const TextList& lines, const Text& key);
 
 // One trailing backslash removed when the path is longer than 2 characters and no drive root
 // ("C:\\" stays: "C:" would name the drive's current folder); then exactly one appended when

@@ -9,6 +9,7 @@ namespace zk {
 namespace {
 
 bool gExitConfirmed = false;
+bool gExitChosen = false;
 bool gExitDialogShowing = false;
 constexpr int kClientWidth = 395, kClientHeight = 178;
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
@@ -21,6 +22,9 @@ void SetExitConfirmed(bool confirmed) {
 }
 bool IsExitConfirmed() {
     return gExitConfirmed;
+}
+bool WasExitChosen() {
+    return gExitChosen;
 }
 void SetExitDialogShowing(bool showing) {
     gExitDialogShowing = showing;
@@ -36,7 +40,7 @@ bool ConfirmExitSetup(HWND owner) {
     SetExitDialogShowing(true);
     const int result = form.ShowModal(true); // the close box gives 0: Resume
     SetExitDialogShowing(false);
-    gExitConfirmed = result == IDOK;
+    gExitConfirmed = gExitChosen = result == IDOK;
     return gExitConfirmed;
 }
 

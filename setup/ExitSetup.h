@@ -9,6 +9,8 @@ namespace zk {
 bool ConfirmExitSetup(HWND owner);
 void SetExitConfirmed(bool confirmed);
 bool IsExitConfirmed();
+// The user answered the question with Exit (the program's own closes are no answer).
+bool WasExitChosen();
 void SetExitDialogShowing(bool showing);
 bool IsExitDialogShowing();
 

@@ -40,8 +40,32 @@ InstallFileRequest EngineFileRequest(const InstallHost& host, const Text& name) 
     return r;
 }
 
+bool Stopped(const InstallHost& host) {
+    return host.stopRequested && host.stopRequested();
+}
+
+// A file where none was is recorded, with the engine folder's copy when the install took it.
 bool Install(const InstallHost& host, const InstallFileRequest& request) {
-    return host.installFile && host.installFile(request);
+    const bool fresh = !IsFile(request.target);
+    if (!host.installFile || !host.installFile(request)) return false;
+    if (fresh && host.made) {
+        const bool consumed = !request.keepSource && !IsFile(request.source);
+        host.made->files.push_back({request.target, consumed ? request.source : Text()});
+    }
+    return true;
+}
+
+// The topmost key a write of `key` makes: the key itself, or the highest parent it makes;
+// "" when the key is there already.
+Text TopmostMissingKey(const Text& key) {
+    if (key.empty() || RegKeyExists(key)) return {};
+    const TextList parents = MissingParentKeys(key);
+    return parents.empty() ? key : parents.back();
+}
+
+// After a write that answered `written`, the key it made where none was.
+void NoteKeyMade(const InstallHost& host, const Text& topmost, const Text& written) {
+    if (host.made && !topmost.empty() && !written.empty()) host.made->keys.push_back(topmost);
 }
 
 // A file of the extension library or the delivery list: removed at the very end of the
@@ -90,19 +114,26 @@ bool RegisterUninstaller(const InstallHost& host, bool& written) {
     const Text engine = UninstallEnginePath(host.uninstall->Path());
     InstallFileRequest r = EngineFileRequest(host, "UnInstall.exe");
     r.target = engine;
-    if (!Install(host, r)) return false;
-    if (!AddKeyLine(host, UninstallEntryKey(s.GetProgName()))) {
+    if (!Install(host, r) || Stopped(host)) return false;
+    const Text entryKey = UninstallEntryKey(s.GetProgName(), engine);
+    if (!AddKeyLine(host, entryKey)) {
         written = false;
         return true;
     }
+    const Text entryMade = TopmostMissingKey(entryKey);
     const Text entry = WriteUninstallEntry(s.GetProgName(), engine, s.GetProgVersion(),
                                            s.GetCompanyUrl(), GetOriginExe(), s.GetCompanyName());
+    NoteKeyMade(host, entryMade, entry);
     if (entry.empty()) return true;
     const Text program = ExpandWithHost(host, s.GetProgExeName(), "\\");
-    if (AddKeyLine(host, ArpCacheEntryKey(s.GetProgName(), program, host.requiredSpace)))
-        WriteArpCacheEntry(s.GetProgName(), program, host.requiredSpace);
-    else
+    const Text entryName = FileNameOfPath(entry); // the cache record goes with the entry's key
+    const Text cacheKey = ArpCacheEntryKey(entryName, program, host.requiredSpace);
+    if (!AddKeyLine(host, cacheKey)) {
         written = false;
+        return true;
+    }
+    const Text cacheMade = TopmostMissingKey(cacheKey);
+    NoteKeyMade(host, cacheMade, WriteArpCacheEntry(entryName, program, host.requiredSpace));
     return true;
 }
 
@@ -125,12 +156,31 @@ bool RegisterAppPathOf(const InstallHost& host, const Text& program) {
         LogLine(host, "App Paths: " + name + " names " + there + ", left as it is");
         return true;
     }
-    if (!AddKeyLinesFirst(host, AppPathKeyOf(program))) return false;
-    RegisterAppPath(program);
+    const Text key = AppPathKeyOf(program);
+    if (!AddKeyLinesFirst(host, key)) return false;
+    const Text made = TopmostMissingKey(key);
+    NoteKeyMade(host, made, RegisterAppPath(program));
     return true;
 }
 
 } // namespace
+
+bool MadeBeforeCopy::HasFile(const Text& path) const {
+    for (const File& f : files)
+        if (TextEquals(f.target, path)) return true;
+    return false;
+}
+
+void TakeBack(MadeBeforeCopy& made) {
+    for (auto key = made.keys.rbegin(); key != made.keys.rend(); ++key) DeleteRegKey(*key);
+    for (auto f = made.files.rbegin(); f != made.files.rend(); ++f) {
+        SetFileAttributesA(f->target.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (f->consumed.empty() || IsFile(f->consumed) ||
+            !MoveFileExA(f->target.c_str(), f->consumed.c_str(), MOVEFILE_COPY_ALLOWED))
+            DeleteFileA(f->target.c_str());
+    }
+    made = {};
+}
 
 FolderOwner OwnerByHost(const InstallHost& host, const Text& folder) {
     return host.folderOwner ? host.folderOwner(folder) : FolderOwner::Other;
@@ -209,24 +259,32 @@ bool WriteUninstallHeader(const InstallHost& host) {
     if (ok && !s.GetExecutionDllName().empty())
         ok = InstallServiceFile(host, s.GetExecutionDllName());
     if (ok)
-        for (const Text& name : FileNamesOf(s.GetDeliveryFiles())) InstallServiceFile(host, name);
+        for (const Text& name : FileNamesOf(s.GetDeliveryFiles())) {
+            if (Stopped(host)) break;
+            InstallServiceFile(host, name);
+        }
+    if (Stopped(host)) return false;
 
     written = AddUninstall(host, OperationRowLines(OperationRowsOf(host))) && written;
     return ok && written && !host.uninstall->Failed();
 }
 
+bool TOriginalInfoFile::Place(const InstallHost& host) {
+    if (!path_.empty()) return true;
+    const Text name = host.script->GetOriginalInfoFileName();
+    if (name.empty()) return false;
+    InstallFileRequest r = EngineFileRequest(host, name);
+    if (!IsFile(r.source)) return false;
+    r.removalLines = true;
+    // Only a copy in place takes values: never an INI file of that name made from nothing.
+    if (!Install(host, r)) return false;
+    path_ = r.target;
+    return true;
+}
+
 bool TOriginalInfoFile::WriteValue(const InstallHost& host, const Text& section, const Text& key,
                                    const Text& value) {
-    if (path_.empty()) {
-        const Text name = host.script->GetOriginalInfoFileName();
-        if (name.empty()) return false;
-        InstallFileRequest r = EngineFileRequest(host, name);
-        if (!IsFile(r.source)) return false;
-        r.removalLines = true;
-        // Only a copy in place takes values: never an INI file of that name made from nothing.
-        if (!Install(host, r)) return false;
-        path_ = r.target;
-    }
+    if (!Place(host)) return false;
     IniWriteString(path_, section, key, value);
     return true;
 }
@@ -236,14 +294,17 @@ bool WriteAppRegistrationAndInfo(const InstallHost& host, TOriginalInfoFile& inf
     bool written = true;
     if (s.GetRegisterAsApplication()) {
         const Text company = s.GetCompanyName(), product = s.GetProgName();
-        if (AddKeyLinesFirst(host, ProductKeyOf(company, product, s.GetProgVersion())))
-            CreateProductKey(company, product, s.GetProgVersion());
+        const Text key = ProductKeyOf(company, product, s.GetProgVersion());
+        const Text made = TopmostMissingKey(key);
+        if (AddKeyLinesFirst(host, key))
+            NoteKeyMade(host, made, CreateProductKey(company, product, s.GetProgVersion()));
         else
             written = false;
         written =
             RegisterAppPathOf(host, ExpandWithHost(host, s.GetProgExeName(), "\\")) && written;
     }
-    if (!s.GetOriginalInfoFileName().empty()) {
+    if (info.Place(host)) {
+        if (Stopped(host)) return false;
         const Text script = host.uninstall ? host.uninstall->Path() : Text();
         const Text msgBox[][2] = {
             {"BtnText", "|OK|Cancel|Yes|No|Abort|Retry|Ignore|"},
@@ -272,7 +333,7 @@ bool WriteAppRegistrationAndInfo(const InstallHost& host, TOriginalInfoFile& inf
         r.removalLines = true;
         if (IsFile(r.source)) Install(host, r);
     }
-    return written && !(host.uninstall && host.uninstall->Failed());
+    return !Stopped(host) && written && !(host.uninstall && host.uninstall->Failed());
 }
 
 } // namespace zk

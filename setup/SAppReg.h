@@ -24,6 +24,21 @@ struct InstallFileRequest {
 // True when the file is in place (directly or at the next restart).
 using InstallFileProc = std::function<bool(const InstallFileRequest&)>;
 
+// What the steps before the product's first file made where nothing stood, in the order made.
+// A run that stops before its product is installed takes it back: nothing else would.
+struct MadeBeforeCopy {
+    struct File {
+        Text target;
+        Text consumed; // the engine folder's copy it was moved from ("" when that stays)
+    };
+    std::vector<File> files;
+    TextList keys; // the topmost key each write created, its whole tree the run's
+    bool HasFile(const Text& path) const;
+};
+// Removes what `made` names, the last made first: the keys, then the files (a file the engine
+// folder gave up goes back there, so that the setup can run again) - and forgets it.
+void TakeBack(MadeBeforeCopy& made);
+
 // What the installation steps take from the wizard.
 struct InstallHost {
     const TScript* script = nullptr;
@@ -42,6 +57,11 @@ struct InstallHost {
     FolderOwnerProc folderOwner;
     // Setup.log was in the target folder before this run: appended to, and never removed.
     bool setupLogExisted = false;
+    // The run's stop, asked after every copy (copies pump): after it nothing more is made.
+    // Unset: the run is never stopped.
+    std::function<bool()> stopRequested;
+    // Where the steps record what they make where nothing stood; null: not recorded.
+    MadeBeforeCopy* made = nullptr;
 };
 
 // The owner of a folder by the host; Other without a judge.
@@ -61,14 +81,17 @@ UninstallHeaderTexts HeaderTextsOf(const InstallHost& host);
 // extension library and delivery files, the rows the uninstallation replays. The engine's
 // UnInstall.exe is in place before the entry that starts it is written; when it could not be
 // put there, no entry is written. False when the uninstall engine or the extension library
-// could not be installed, or a script line could not be written: the installation must stop
-// before it changes anything. True with SET_CREATE_UNINSTALL off (nothing to do).
+// could not be installed, a script line could not be written or the run was stopped: the
+// installation must stop before it changes anything. True with SET_CREATE_UNINSTALL off
+// (nothing to do).
 bool WriteUninstallHeader(const InstallHost& host);
 
 // The original-info file: the setup package's INI file, copied into the target folder at the
 // first value and filled with values for the auto-update program and a later setup.
 class TOriginalInfoFile {
   public:
+    // The package's copy put into the target folder at the first call; true once it is there.
+    bool Place(const InstallHost& host);
     // True when the installed copy exists and the value went to it.
     bool WriteValue(const InstallHost& host, const Text& section, const Text& key,
                     const Text& value);
@@ -79,7 +102,7 @@ class TOriginalInfoFile {
 };
 
 // Product key and App Paths (with SET_REGISTER_AS_APPLICATION), the original-info values, the
-// auto-update program. False only when a script line could not be written.
+// auto-update program. False when a script line could not be written or the run was stopped.
 bool WriteAppRegistrationAndInfo(const InstallHost& host, TOriginalInfoFile& info);
 
 } // namespace zk

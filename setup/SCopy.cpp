@@ -7,7 +7,6 @@
 #include "Global.h"
 #include "Handles.h"
 #include "RegOp.h"
-#include "RunTimeDir.h"
 #include "SFileItem.h"
 #include "SLang.h"
 #include "SUnLines.h"
@@ -147,7 +146,7 @@ TCopyEngine::TCopyEngine(CopyInputs inputs, CopyCallbacks callbacks, CopyPlatfor
 }
 
 bool TCopyEngine::Stopped() const {
-    return failed_ || Ask(cb_.isAbortRequested) || RunTimeDirAbortRequested();
+    return failed_ || Ask(cb_.isAbortRequested);
 }
 
 void TCopyEngine::Log(const Text& line) const {

@@ -68,7 +68,7 @@ struct CopyCallbacks {
     // True when this product's uninstall script already holds the line (ignoring case).
     std::function<bool(const Text& line)> uninstallHasLine;
     std::function<void(const CopyStep& step)> progress;
-    std::function<bool()> isAbortRequested;
+    std::function<bool()> isAbortRequested; // the run's stop (the user's Exit and the like)
     std::function<bool()> isExitDialogShowing;
     std::function<bool()> isMusicPlaying; // SET_BG_WAVE_DELAY pauses only while it plays
     std::function<void(const FileReport& report)> fileDone;

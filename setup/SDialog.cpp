@@ -45,7 +45,15 @@ struct SharedState {
     Text applicationFolder, commonFolder, auxiliaryFolder;
     Text launchProgram, launchWorkDir, postSetupCommand;
     bool restartRequested = false;
+    InstallPhase installPhase = InstallPhase::NotBegun;
+    bool wizardCompleted = false;
 } gShared;
+
+// The run's one stop: the user's Exit (asked by the wizard, the background window or the copy
+// bar) or a run-time folder's abort.
+bool RunStopRequested() {
+    return gShared.abortRequested || RunTimeDirAbortRequested();
+}
 
 } // namespace
 
@@ -93,6 +101,18 @@ Text GetPostSetupCommand() {
 }
 void RequestRestart() {
     gShared.restartRequested = true;
+}
+void SetInstallPhase(InstallPhase phase) {
+    gShared.installPhase = phase;
+}
+InstallPhase GetInstallPhase() {
+    return gShared.installPhase;
+}
+void SetWizardCompleted() {
+    gShared.wizardCompleted = true;
+}
+bool IsWizardCompleted() {
+    return gShared.wizardCompleted;
 }
 bool IsRestartRequested() {
     return gShared.restartRequested;
@@ -378,7 +398,7 @@ bool TSDialogForm::Make(HWND owner) {
 void TSDialogForm::FormCreate() {
     if (HasMusicPlayer()) StopMusic(500); // with none, the stop would only pause 200 ms
     CopyBarWindow.reset();
-    HiddenPlacement = Busy = CopyRunning = RestartNeeded = false;
+    HiddenPlacement = CopyRunning = RestartNeeded = false;
     ShortcutsFirstShow = FirstShow = true;
     targetDirShown_ = false;
     hiddenControls_.clear();
@@ -418,13 +438,13 @@ void TSDialogForm::FormCreate() {
     CreateFixedSlider();
     StartTimer(SliderTimer, 100);
     LayoutClassic();
-    // Every step that pumps checks the user's exit after its pumps.
-    SetStopRequestTest(zk::GetAbortRequested);
+    // Every step that pumps checks the run's stop after its pumps.
+    SetStopRequestTest(RunStopRequested);
     SetBusyChangedHook([this](bool busy) { BusyChanged(busy); });
 }
 
 bool TSDialogForm::IsBusy() const {
-    return Busy || PumpScope::Active();
+    return PumpScope::Active();
 }
 
 // The buttons follow the page again once no step pumps; a focus on what went away moves on.

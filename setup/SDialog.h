@@ -39,12 +39,22 @@ void SetPostSetupCommand(const Text& command);
 Text GetPostSetupCommand();
 void RequestRestart();
 bool IsRestartRequested();
+// How far the installation got, for the program's exit code: begun (the Copy page started
+// it), copying the product's files, installed (the copy and the changes after it done).
+enum class InstallPhase { NotBegun, Begun, Copying, Installed };
+void SetInstallPhase(InstallPhase phase);
+InstallPhase GetInstallPhase();
+// The wizard reached its end: the Complete page, or Next on its last page (a page list that
+// installs nothing ends there too).
+void SetWizardCompleted();
+bool IsWizardCompleted();
 
 // The engine's own folder, optionally with a trailing backslash.
 Text GetSourceDirPath(bool withBackslash);
 
 class TSDialogForm;
-// The installation run from the Copy page; the test host replaces it to hold `Busy`.
+// The installation run from the Copy page; the test host replaces it (the step that calls it
+// holds its pump scope, so the wizard is busy while it runs).
 using InstallationRoutine = void (*)(TSDialogForm& wizard);
 void SetInstallationRoutine(InstallationRoutine routine);
 InstallationRoutine InstallationRoutineOverride();
@@ -102,7 +112,6 @@ class TSDialogForm : public TForm {
     TextList UninstallLines, ComFiles, FontFiles;
     SetupLogLines SetupLogLinesCopy; // the working copy of Setup.log
     bool RestartNeeded = false;
-    bool Busy = false; // the installation driver runs
     bool ShortcutsFirstShow = true;
     bool FirstShow = true;
     bool CopyRunning = false; // the component copy loop runs
@@ -128,8 +137,8 @@ class TSDialogForm : public TForm {
     // Shows the window; the first show places it and shows the first page.
     void ShowWizard();
     bool IsCopyingComponents() const { return CopyRunning; }
-    // The installation runs or a step pumps messages (PumpScope): a close is then carried
-    // out once it has returned, and the Copy page's start waits for it.
+    // A step pumps messages (PumpScope; the installation is one for its whole length): a
+    // close is then carried out once it has returned, and the Copy page's start waits for it.
     bool IsBusy() const;
     bool IsModernStyle() const;
     bool IsSilentSetup() const;
@@ -361,6 +370,7 @@ class TSDialogForm : public TForm {
     std::unique_ptr<TUninstallWriter> uninstall_; // one per wizard: its set of lines lives on
     std::unique_ptr<TCopyEngine> copyEngine_;
     TOriginalInfoFile originalInfo_;
+    MadeBeforeCopy madeBeforeCopy_; // taken back when the run stops before the product's files
     bool musicPlays_ = false;
     // The copy's steps shown at most every few milliseconds: a repaint per file would cost more
     // than the file.

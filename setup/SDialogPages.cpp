@@ -14,7 +14,6 @@
 #include "Grafics.h"
 #include "Process.h"
 #include "ReadMe.h"
-#include "RunTimeDir.h"
 #include "SLang.h"
 #include "SLists.h"
 #include "SelFolder.h"
@@ -155,6 +154,7 @@ bool TSDialogForm::ShowPageByName(const Text& name) {
         SetSheetControlVisible(CancelButton, false);
         SetWindowTextTo(NextButton, LangString("Buttons", "Finish", "&Finish"));
         SetExitConfirmed(true);
+        SetWizardCompleted();
         break;
     }
     FitCaptions();
@@ -386,8 +386,8 @@ bool TSDialogForm::RunExecuteOps(int stage, bool& exitRequested) {
         RunExecuteItem(ExtensionBinding.get(), item, stage, exitRequested, log);
         if (!log.empty()) AddSetupLogLine("", log);
     }
-    // The user's exit during the stage's waits and boxes ends it as an item's exit would.
-    if (RunTimeDirAbortRequested() || IsStopRequested()) exitRequested = true;
+    // The run's stop during the stage's waits and boxes ends it as an item's exit would.
+    if (IsStopRequested()) exitRequested = true;
     return true;
 }
 
@@ -410,6 +410,7 @@ void TSDialogForm::CopyFilesTimerTimer() {
 
 void TSDialogForm::FinishSetup() {
     PumpScope step(Handle()); // stage 4 and the readme window pump
+    SetWizardCompleted();
     nextWanted_ = false;
     ApplyButtonStates();
     if (!step.Wait(10)) return;

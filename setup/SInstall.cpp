@@ -8,7 +8,6 @@
 #include "ExitSetup.h"
 #include "Global.h"
 #include "Links.h"
-#include "RunTimeDir.h"
 #include "SLang.h"
 #include "SetupText.h"
 #include "U_DEBUG0.h"
@@ -62,7 +61,8 @@ std::vector<int> TSDialogForm::SelectedGroups() const {
 // --- Hosts of the units ---
 
 Text TSDialogForm::GetUninstallScriptPath() const {
-    return UninstallScriptPath(GetTargetDir(false), Script->GetProgStamp());
+    return OwnUninstallScriptPath(GetTargetDir(false), Script->GetProgStamp(),
+                                  Script->GetProgName());
 }
 
 TUninstallWriter& TSDialogForm::Uninstall() {
@@ -108,6 +108,8 @@ InstallHost TSDialogForm::MakeInstallHost() {
         return copyEngine_ ? copyEngine_->OwnerOf(folder) : FolderOwner::Other;
     };
     host.setupLogExisted = Script->GetCreateSetupLog() && SetupLogExistedBefore();
+    host.stopRequested = [this] { return IsStopRequested() || !Exists(); };
+    host.made = &madeBeforeCopy_;
     host.installFile = [this](const InstallFileRequest& r) {
         if (!copyEngine_ || IsStopRequested()) return false; // after an exit nothing is made
         FileJob job;
@@ -173,8 +175,7 @@ void TSDialogForm::MakeCopyEngine() {
     };
     cb.uninstallHasLine = [this](const Text& line) { return Uninstall().HasLine(line); };
     cb.progress = [this](const CopyStep& step) { ShowCopyStep(step); };
-    // The copy bar's confirmed Cancel stops the copy as the wizard's does.
-    cb.isAbortRequested = [this] { return GetAbortRequested() || IsCopyBarCancelled(); };
+    cb.isAbortRequested = [] { return IsStopRequested(); };
     cb.isExitDialogShowing = [] { return IsExitDialogShowing(); };
     cb.isMusicPlaying = [this] { return musicPlays_; };
     copyEngine_ = std::make_unique<TCopyEngine>(std::move(inputs), std::move(cb));
@@ -292,12 +293,16 @@ bool TSDialogForm::FailRun(bool boxShown) {
     return false;
 }
 
-// A run that stops while no uninstaller stands beside its script: nothing could ever remove
-// what it made, so that goes now. The script and the log when this run made them (a continued
-// script is an earlier installation's), then the folders this run made, each only when empty.
+// A run that stops before its product's first file while no earlier uninstaller stands beside
+// its script: nothing could ever remove what it made, so that goes now. What the header and the
+// registration made (this run's uninstaller among it), the script and the log when this run
+// made them (a continued script is an earlier installation's), then the folders this run
+// made, each only when empty.
 void TSDialogForm::UndoIfNoUninstaller() {
-    const Text script = GetUninstallScriptPath();
-    if (IsFileThere(UninstallEnginePath(script))) return;
+    const Text script = Uninstall().Path();
+    const Text engine = UninstallEnginePath(script);
+    if (IsFileThere(engine) && !madeBeforeCopy_.HasFile(engine)) return;
+    TakeBack(madeBeforeCopy_);
     if (uninstall_) {
         uninstall_->Close();
         if (uninstall_->MadeFile()) DeleteFileA(script.c_str());
@@ -314,13 +319,12 @@ bool TSDialogForm::FailBeforeUninstaller(bool boxShown) {
 void TSDialogForm::EndInstallation() {
     if (uninstall_) uninstall_->Close(); // the uninstaller may read it while the wizard stays
     copyEngine_.reset();
-    Busy = false;
 }
 
 // Steps up to the copy: folders, the selection lines, stage 2, the header and registration,
 // the folder lines. False when the run ended on the way (the wizard is closing).
 bool TSDialogForm::PrepareInstallation() {
-    PumpScope step(Handle()); // the folder boxes and stage 2 pump
+    PumpScope step(Handle()); // the folder boxes, stage 2 and the header's copies pump
     bool ok = CreateDirOrFail(GetTargetDir(false), "Create Target Directory: ");
     if (ok && Script->GetUsesCommonFolder())
         ok = CreateDirOrFail(GetCommonDir(false), "Create Common Directory: ");
@@ -330,7 +334,7 @@ bool TSDialogForm::PrepareInstallation() {
         UndoIfNoUninstaller();
         return false;
     }
-    if (RunTimeDirAbortRequested()) return FailBeforeUninstaller(true);
+    if (!step.Continue()) return FailBeforeUninstaller(true);
 
     AddSetupLogLine("Show Screen: ", WindowText(Handle()));
     UpdateButtons();
@@ -340,20 +344,18 @@ bool TSDialogForm::PrepareInstallation() {
         return FailBeforeUninstaller(false);
 
     // An exit the stage asks for keeps what the run wrote (the script's first lines). The
-    // user's Exit meanwhile makes nothing more, and takes back what no uninstaller could.
+    // run's stop meanwhile makes nothing more, and takes back what no uninstaller could.
     AddSetupLogLine("Execute Before Copy");
     bool exitRequested = false;
     RunExecuteOps(kBeforeCopyStage, exitRequested);
-    if (!step.Continue()) {
-        UndoIfNoUninstaller();
-        return false;
-    }
+    if (!step.Continue()) return FailBeforeUninstaller(true);
     if (exitRequested) return FailRun(true);
 
     AddSetupLogLine("Handle First UnInstall Data");
     // Nothing is changed on the machine that the script could not undo.
-    if (!WriteUninstallHeader() || !WriteAppRegistrationAndInfo())
-        return FailBeforeUninstaller(copyEngine_->BoxShown());
+    const bool written = WriteUninstallHeader() && WriteAppRegistrationAndInfo();
+    if (!step.Continue()) return FailBeforeUninstaller(true);
+    if (!written) return FailBeforeUninstaller(copyEngine_->BoxShown());
     HWND bar = CopyProgressBar();
     SendMessageA(bar, PBM_SETRANGE32, 0, CountSelectedFiles());
     SendMessageA(bar, PBM_SETSTEP, 1, 0);
@@ -373,10 +375,9 @@ bool TSDialogForm::PrepareInstallation() {
 // The copy, then stage 3 and the changes after it; false when the run failed or was stopped.
 bool TSDialogForm::CopyAndApplyChanges() {
     PumpScope step(Handle()); // the copy's steps and stage 3 pump
+    SetInstallPhase(InstallPhase::Copying);
     bool ok = CopySelectedComponents();
     const bool boxShown = copyEngine_->BoxShown();
-    if (IsCopyBarCancelled()) SetAbortRequested(true); // as an Exit on the wizard's Cancel
-    if (GetAbortRequested() || RunTimeDirAbortRequested()) ok = false;
     ProcessAppMessages(); // what the copy's end queued; a fixed pause here costs every run
     if (!step.Continue()) ok = false;
     AddSetupLogLine("");
@@ -421,8 +422,8 @@ void TSDialogForm::CompleteInstallation() {
     NextButtonClick();
 }
 
-// Busy from its first wait on, so a close during the copy bar's waits is deferred too; an
-// abort (the user's Exit) is never cleared here: after it nothing more is made.
+// One pumping step from its first wait on, so a close during the copy bar's waits is deferred
+// too; the run's stop is never cleared here: after it nothing more is made.
 void TSDialogForm::RunInstallation() {
     PumpScope step(Handle());
     if (!step.Continue()) return;
@@ -430,7 +431,7 @@ void TSDialogForm::RunInstallation() {
         InstallationRoutineOverride()(*this);
         return;
     }
-    Busy = true;
+    SetInstallPhase(InstallPhase::Begun);
     if (Script->GetAddBillboard()) {
         if (!IsSilentSetup()) ShowWindow(Handle(), SW_HIDE);
         if (step.Wait(200)) ShowCopyBar();
@@ -446,6 +447,7 @@ void TSDialogForm::RunInstallation() {
     StartBackgroundMusic(musicPath, savedBarWidth);
     musicPlays_ = !musicPath.empty();
     const bool ok = CopyAndApplyChanges();
+    if (ok) SetInstallPhase(InstallPhase::Installed);
     musicPlays_ = false;
     if (!musicPath.empty()) StopBackgroundMusic(savedBarWidth);
     if (ok)

@@ -140,8 +140,9 @@ void TSMainForm::StartupTimerTimer() {
     StopTimer(StartupTimer);
     PumpScope step(Handle()); // the wizard's before-dialogs stage pumps
     const bool started = !hooks_.startWizard || hooks_.startWizard();
+    // A stop that closed nothing (a run-time folder's abort) still ends the run.
+    if (!started && Exists()) return ForceCloseProg();
     if (!step.Continue()) return; // closed meanwhile
-    if (!started) return ForceCloseProg();
     wizardShown_ = true;
     KeepBehindWizard();
 }

@@ -1,6 +1,7 @@
 #include "SetupRun.h"
 
 #include "Common.h"
+#include "ExitCodes.h"
 #include "ExitSetup.h"
 #include "Global.h"
 #include "Process.h"
@@ -66,6 +67,19 @@ void RestartIfRequested(HWND mainWindow) {
     WaitWithMessages(100);
     TraceLine("Restart Windows");
     RebootWindows();
+}
+
+// A wizard that ran: how far its installation got, and who ended it. The user's Exit before
+// the copy left nothing; during it, what arrived (the uninstaller removes it).
+int WizardExitCode() {
+    const InstallPhase phase = GetInstallPhase();
+    if (phase == InstallPhase::Installed) return ExitDone;
+    if (WasExitChosen())
+        return phase == InstallPhase::Copying ? ExitCancelledDuring : ExitCancelledBefore;
+    if (phase != InstallPhase::NotBegun) return ExitFailed;
+    // No installation: a page list without one ends well on its Complete page, else the
+    // setup's own stage ended it (Setup Start or a page's).
+    return IsWizardCompleted() ? ExitDone : ExitNotStarted;
 }
 
 // Runs the wizard to its end; false when the Setup Start stage stopped setup.
@@ -186,6 +200,7 @@ void ReadOriginalInfoFiles(TScript& script) {
 int RunSetup() {
     const Text scriptPath = GetSetupTextName(true);
     Text error;
+    int code = ExitNotStarted;
     if (!FileExists(scriptPath)) {
         error = ScriptNotFoundText(scriptPath);
     } else {
@@ -205,14 +220,15 @@ int RunSetup() {
                 RunWithBackground(script);
             else
                 RunWizard(script);
+            code = WizardExitCode();
             LaunchProgram();
             RunPostSetupCommand();
             RestartIfRequested(nullptr);
         }
     }
-    if (error.empty()) return SetupExitDone;
+    if (error.empty()) return code;
     ShowErrorBox(nullptr, error, "Error", DefaultButtonCaptions, 0);
-    return SetupExitRefused;
+    return ExitNotStarted;
 }
 
 int ProgramMain() {

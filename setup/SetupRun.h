@@ -7,14 +7,12 @@
 
 namespace zk {
 
-// Exit codes of the program.
-inline constexpr int SetupExitDone = 0;    // the wizard ran (or the Setup Start stage ended it)
-inline constexpr int SetupExitRefused = 1; // missing script or a failed start check
-
+// The program's exit code (ExitCodes.h).
 int ProgramMain();
 // On the NT family: whether "psapi.dll" loads. Nothing is ever written: the system's own
 // copy serves, else the running-program tests take the ToolHelp path.
 bool InstallPsapiDll();
+// The run from the script on; its exit code.
 int RunSetup();
 
 bool IsOsAllowed(const TScript& script);

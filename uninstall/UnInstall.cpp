@@ -1,11 +1,13 @@
 // The uninstall engine's entry: checks the script beside it, asks for confirmation, clears the
 // auto-update program away, runs the uninstall window and, when the removal ran to its end,
-// leaves a batch behind that deletes the uninstaller and its folder after it has exited.
+// leaves a batch behind that deletes the uninstaller and its folder after it has exited. Its
+// exit code (ExitCodes.h): 0 only when everything it was asked to remove went.
 #include "Files.h"
 #include "Global.h"
 #include "Process.h"
 #include "U_DEBUG0.h"
 #include "Common.h"
+#include "ExitCodes.h"
 #include "UnFilters.h"
 #include "UnMain.h"
 #include "UnRemove.h"
@@ -178,7 +180,7 @@ int UninstallMain() {
     if (!FileExists(script)) {
         ShowErrorBox(nullptr, script + "\\\\nScript file not found.\\\\n\\\\nUnInstall aborted!",
                      "Error", DefaultButtonCaptions, 0);
-        return 1;
+        return ExitNotStarted;
     }
     const TextList lines = LoadUninstallScript(script);
     const auto value = [&](const char* key) { return GetScriptValue(lines, key); };
@@ -199,9 +201,10 @@ int UninstallMain() {
                      "Unable to UnInstall the program\\\\nMake sure you have ADMINISTRATOR Rights "
                      "on this PC!",
                      "Error", DefaultButtonCaptions, 0);
-        return 1;
+        return ExitNotStarted;
     }
-    if (!AskYesNo(nullptr, confirmText, confirmCaption, buttons, charset)) return 0;
+    if (!AskYesNo(nullptr, confirmText, confirmCaption, buttons, charset))
+        return ExitCancelledBefore;
     if (runningTest && IsProgramRunning(progExe))
         ShowErrorBox(nullptr, runningText, runningCaption, buttons, charset);
     ClearAutoUpdateProgram(autoUpdate);
@@ -210,11 +213,10 @@ int UninstallMain() {
         if (form.Open()) form.RunUntilClosed();
     }
     DeleteAutoUpdateFiles(autoUpdate);
-    if (IsUninstallDone()) {
-        BatchFolders folders = FoldersForBatch(lines);
-        CreateSelfDeleteBatch(folders.ownDir, false, std::move(folders.parents));
-    }
-    return 0;
+    if (!IsUninstallDone()) return ExitFailed; // stopped by the script: the uninstaller stays
+    BatchFolders folders = FoldersForBatch(lines);
+    CreateSelfDeleteBatch(folders.ownDir, false, std::move(folders.parents));
+    return IsEverythingRemoved() ? ExitDone : ExitFailed;
 }
 
 } // namespace zk

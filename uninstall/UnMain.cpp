@@ -25,6 +25,7 @@ namespace zk {
 namespace {
 
 bool gUninstallDone = false;
+bool gEverythingRemoved = false;
 
 // One list of a stage: its memo header (none: it goes on under the previous one), the list,
 // its handler and the counter its failures raise.
@@ -89,6 +90,10 @@ constexpr int kTextLeft = 173, kTextRight = 173 + 289;
 
 bool IsUninstallDone() {
     return gUninstallDone;
+}
+
+bool IsEverythingRemoved() {
+    return gEverythingRemoved;
 }
 
 void SetUninstallDone() {
@@ -505,6 +510,7 @@ void TMainForm::ShowSummary(const RemovalCounters& counters) {
 }
 
 void TMainForm::FinishRun(const RemovalRun& run) {
+    gEverythingRemoved = SummaryMessage(run.Counters()).empty(); // shown or not
     ShowSummary(run.Counters());
     ShowWindow(Label7, SW_SHOW);
     SetUninstallDone();

@@ -16,6 +16,8 @@ namespace zk {
 // only then.
 bool IsUninstallDone();
 void SetUninstallDone();
+// The run that ran to its end left no item it was asked to handle (it has no summary).
+bool IsEverythingRemoved();
 // "C:\Setup.tst" exists (asked once): the window shows the memo of every item handled.
 bool IsTestMode();
 

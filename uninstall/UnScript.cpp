@@ -45,14 +45,6 @@ constexpr CommandName kCommands[] = {
 
 } // namespace
 
-Text GetScriptValue(const TextList& lines, const Text& key) {
-    for (const Text& line : lines) {
-        const size_t eq = line.find('=');
-        if (eq != Text::npos && TextEquals(line.substr(0, eq), key)) return line.substr(eq + 1);
-    }
-    return {};
-}
-
 Text GetUserVariable(const TextList& lines, const Text& name) {
     if (TextEquals(name, "UserName")) return ListItem(GetScriptValue(lines, "UserData"), 0);
     if (TextEquals(name, "CompanyName")) return ListItem(GetScriptValue(lines, "UserData"), 1);

@@ -12,9 +12,7 @@
 
 namespace zk {
 
-// Value of the first KEY=value line whose key (the text before the first "=") equals key,
-// ignoring case; empty when no line has it. A later installation's repeated keys never win.
-Text GetScriptValue(const TextList& lines, const Text& key);
+// GetScriptValue (UtilPlusText.h) reads a header value.
 inline bool IsFlagOn(const Text& value) {
     return value == "1";
 }

@@ -110,11 +110,13 @@ long RunSetup(const Package& p, DWORD ms = 60000) {
     return setup.Wait(ms);
 }
 
-// The uninstaller from the Add/Remove entry's UnInstallString, as the control panel starts it:
-// confirmation answered Yes, the removal waited for, the window closed, its own removal
-// waited for. Returns the summary box's text ("" when none came).
-std::string UninstallFromEntry(const Package& p) {
-    std::string command = ReadValue(HKEY_LOCAL_MACHINE, p.EntryKey(), "UnInstallString");
+// The uninstaller from the Add/Remove entry's UnInstallString (the package's own key unless
+// another is named), as the control panel starts it: confirmation answered Yes, the removal
+// waited for, the window closed, its own removal waited for. Returns the summary box's text
+// ("" when none came).
+std::string UninstallFromEntry(const Package& p, const std::string& entryKey = "") {
+    std::string command = ReadValue(HKEY_LOCAL_MACHINE, entryKey.empty() ? p.EntryKey() : entryKey,
+                                    "UnInstallString");
     if (command.size() > 1 && command[0] == '"')
         command = command.substr(1, command.find('"', 1) - 1);
     if (!zktest::Exists(command)) {
@@ -449,7 +451,7 @@ TEST_P(SilentInstallFailure, StopsTheRunBeforeThePostCopyChanges) {
     EXPECT_NE(text.find(p.src + "\\" + c.badName), std::string::npos) << text;
     EXPECT_NE(text.find(c.boxPhrase), std::string::npos) << text;
     zkui::Click(zkui::ChildById(box, ids::MsgBoxButton1));
-    EXPECT_GE(setup.Wait(20000), 0) << "the wizard stays after the failure";
+    EXPECT_EQ(setup.Wait(20000), zktest::kExitFailed) << "a failure, after its box";
 
     std::set<std::string> left;
     ListTree(p.app, left);
@@ -507,12 +509,88 @@ TEST(SilentInstallHeader, AMissingUninstallerFailsTheRunBeforeAnyChange) {
     const std::string text = zkui::TextOf(zkui::ChildById(box, ids::MsgBoxBody));
     EXPECT_NE(text.find(p.src + "\\UnInstall.exe"), std::string::npos) << text;
     zkui::Click(zkui::ChildById(box, ids::MsgBoxButton1));
-    EXPECT_GE(setup.Wait(20000), 0) << "the wizard stays after the failure";
+    EXPECT_EQ(setup.Wait(20000), zktest::kExitFailed) << "a failure, after its box";
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, p.EntryKey()));
     EXPECT_FALSE(zktest::Exists(p.App("a.txt")));
     EXPECT_TRUE(zktest::Exists(p.src + "\\a.txt"));
     EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, subkey, "Marker"), "<none>");
 }
+
+// A run that fails tells it by its exit code, after its box, in the wizard as silently (a
+// deployment reads 0 as installed); the user's Exit on a page tells that too. Nothing of the
+// product is claimed, the canary stays.
+struct ExitCodeCase {
+    const char* name;
+    bool silent;
+    const char* fault; // "source": a file without source; "engine": no UnInstall.exe beside
+                       // Setup.exe; "script": the script's name taken by a folder; "": none
+    const char* boxPhrase;
+    long code;
+};
+
+class ExitCode : public ::testing::TestWithParam<ExitCodeCase> {};
+
+TEST_P(ExitCode, TellsAFailedOrCancelledRunFromAnInstalledOne) {
+    const ExitCodeCase& c = GetParam();
+    Package p(c.name);
+    const std::string fault = c.fault;
+    if (fault == "engine") DeleteFileA((p.src + "\\UnInstall.exe").c_str());
+    if (fault == "script") {
+        CreateDirectoryA(p.app.c_str(), nullptr);
+        CreateDirectoryA(p.App("UnInstall.txt").c_str(), nullptr);
+    }
+    p.Source("a.txt", "plain a");
+    const std::string files = fault == "source" ? "a.txt|gone.txt" : "a.txt";
+    std::string script = SilentScript(
+        p, Line("SET_GROUP_DATA", "|Main|Main files|10|2|0|1|1|1|0|") +
+               Line("SET_SUB_DIR", "<Application Folder>") + Line("SET_COPY_FILES", files));
+    if (!c.silent) script = zk::ReplaceAll(script, Line("SET_SILENT_SETUP"), "");
+    p.Script(script);
+
+    zkui::Program setup = zkui::Start(p.src + "\\Setup.exe", "", p.src);
+    if (!c.silent) {
+        HWND wizard = zkui::FindTopWindow(ids::WizardClass, "", setup.Pid(), 20000);
+        ASSERT_NE(wizard, nullptr);
+        if (fault.empty()) {
+            zkui::Click(zkui::ChildById(wizard, ids::CancelButton));
+            HWND question = zkui::FindTopWindow(ids::ExitSetupClass, "", setup.Pid(), 10000);
+            ASSERT_NE(question, nullptr);
+            zkui::Click(zkui::ChildById(question, ids::ExitSetupExit));
+        } else {
+            zkui::Click(zkui::ChildById(wizard, ids::NextButton));
+        }
+    }
+    if (!fault.empty()) {
+        HWND box = zkui::FindTopWindow(ids::MsgBoxClass, "", setup.Pid(), 20000);
+        ASSERT_NE(box, nullptr) << "no box";
+        const std::string text = zkui::TextOf(zkui::ChildById(box, ids::MsgBoxBody));
+        EXPECT_NE(text.find(c.boxPhrase), std::string::npos) << text;
+        zkui::Click(zkui::ChildById(box, ids::MsgBoxButton1));
+    }
+    EXPECT_EQ(setup.Wait(20000), c.code);
+    if (fault != "source") {
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, p.EntryKey()));
+        EXPECT_FALSE(zktest::Exists(p.App("a.txt")));
+    }
+    EXPECT_EQ(zktest::ReadBytes(p.root + "\\canary.txt"), kCanary);
+    if (fault == "source") UninstallFromEntry(p); // what arrived has its uninstaller
+    zk::DeleteRegKey("HKEY_LOCAL_MACHINE\\" + p.EntryKey());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ExitCode,
+    ::testing::Values(
+        ExitCodeCase{"inst_code_source", true, "source", "File not found!", zktest::kExitFailed},
+        ExitCodeCase{"inst_code_source_wizard", false, "source", "File not found!",
+                     zktest::kExitFailed},
+        ExitCodeCase{"inst_code_engine", true, "engine", "UnInstall.exe", zktest::kExitFailed},
+        ExitCodeCase{"inst_code_engine_wizard", false, "engine", "UnInstall.exe",
+                     zktest::kExitFailed},
+        ExitCodeCase{"inst_code_script", true, "script", "cannot be written", zktest::kExitFailed},
+        ExitCodeCase{"inst_code_script_wizard", false, "script", "cannot be written",
+                     zktest::kExitFailed},
+        ExitCodeCase{"inst_code_exit_wizard", false, "", "", zktest::kExitCancelled}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The same product installed twice into its folder: the second run continues the script without
 // a line twice, the shared file's count stays one, and one uninstall takes it all away.
@@ -891,7 +969,7 @@ TEST(Cancel, ExitDuringTheCopyStopsItBeforeThePostCopyChanges) {
     HWND question = zkui::FindTopWindow(ids::ExitSetupClass, "", setup.Pid(), 10000);
     ASSERT_NE(question, nullptr);
     zkui::Click(zkui::ChildById(question, ids::ExitSetupExit));
-    EXPECT_GE(setup.Wait(30000), 0) << "the wizard stays";
+    EXPECT_EQ(setup.Wait(30000), zktest::kExitCancelledDuring) << "the wizard stays";
     const int copied = CountFiles(data);
     EXPECT_LT(copied, kFiles) << "the copy went on to the end";
     EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, subkey, "Marker"), "<none>");
@@ -1365,6 +1443,127 @@ TEST(OwnLinks, AnEarlierInstallationsLinksAreReplacedAndGo) {
     EXPECT_EQ(zktest::ReadBytes(p.root + "\\canary.txt"), kCanary);
 }
 
+// Two products installed into one folder, each a plain silent setup: each keeps a script, an
+// uninstaller and an Add/Remove entry of its own, and a second installation of one continues
+// its own script. The second product's uninstallation and its self-deletion leave the first
+// whole (files, folder, uninstaller, script, Setup.log, entry); the first's own then removes
+// the rest. Also with the first product's script scrambled.
+class TwoProducts : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TwoProducts, InOneFolderEachUninstallsOnlyWhatItInstalled) {
+    const bool scrambled = GetParam();
+    Package a(scrambled ? "two_a_scrambled" : "two_a");
+    Package b(scrambled ? "two_b_scrambled" : "two_b");
+    a.app = b.app = a.root + "\\Vendor";
+    const auto files = [](const std::string& list) {
+        return Line("SET_GROUP_DATA", "|Main|Main files|10|2|0|1|1|1|0|") +
+               Line("SET_SUB_DIR", "<Application Folder>") + Line("SET_COPY_FILES", list);
+    };
+    a.Source("a1.txt", "the first's");
+    a.Source("a2.txt", "the first's too");
+    a.Script(SilentScript(a, (scrambled ? Line("SET_SCRAMBLE_UNINSTALL") : "") +
+                                 files("a1.txt|a2.txt")));
+    ASSERT_EQ(RunSetup(a), 0);
+    for (int run = 0; run < 2; ++run) {
+        b.Stock();
+        b.Source("b1.txt", "the second's");
+        b.Script(SilentScript(b, files("b1.txt")));
+        ASSERT_EQ(RunSetup(b), 0) << "run " << run + 1;
+    }
+
+    const std::string aScript = a.App("UnInstall.txt"), bScript = a.App("UnInstall_2.txt");
+    const std::vector<std::string> aLines =
+        SplitLines(zk::ScrambleText(zktest::ReadBytes(aScript), false));
+    ASSERT_FALSE(aLines.empty());
+    for (const std::string& l : aLines)
+        EXPECT_EQ(l.find("b1.txt"), std::string::npos) << "the first's script: " << l;
+    const std::vector<std::string> bLines = b.Uninstall("UnInstall_2.txt");
+    EXPECT_TRUE(Holds(bLines, "PROG_NAME=" + b.name));
+    EXPECT_TRUE(Holds(bLines, "REMOVE_FILE(" + b.App("b1.txt") + ");"));
+    EXPECT_FALSE(zktest::Exists(a.App("UnInstall_3.txt")))
+        << "a second script for the same product";
+    EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, a.EntryKey(), "UnInstallString"),
+              a.App("UnInstall.exe"));
+    EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, b.EntryKey(), "UnInstallString"),
+              a.App("UnInstall_2.exe"));
+
+    EXPECT_EQ(UninstallFromEntry(b), "");
+    EXPECT_TRUE(zktest::WaitRemoved(a.App("UnInstall_2.exe")));
+    char temp[MAX_PATH] = "";
+    GetTempPathA(MAX_PATH, temp);
+    EXPECT_TRUE(zktest::WaitRemoved(std::string(temp) + "_DEL_ME_.BAT")); // its folder tried
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, b.EntryKey()));
+    for (const char* gone : {"b1.txt", "UnInstall_2.txt"})
+        EXPECT_FALSE(zktest::Exists(a.App(gone))) << gone;
+    for (const char* kept : {"a1.txt", "a2.txt", "UnInstall.exe", "UnInstall.txt", "Setup.log"})
+        EXPECT_TRUE(zktest::Exists(a.App(kept))) << kept;
+    EXPECT_EQ(zktest::ReadBytes(a.App("a1.txt")), "the first's");
+    EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, a.EntryKey(), "UnInstallString"),
+              a.App("UnInstall.exe"));
+
+    EXPECT_EQ(UninstallFromEntry(a), "");
+    EXPECT_TRUE(zktest::WaitRemoved(a.app));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, a.EntryKey()));
+    for (const Package* p : {&a, &b})
+        EXPECT_EQ(zktest::ReadBytes(p->root + "\\canary.txt"), kCanary);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, TwoProducts, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "scrambled" : "plain"; });
+
+// An Add/Remove entry of another program under the product's name (its own uninstaller, its
+// own cache record) is never written over: the product takes a key of its own with the same
+// display name, a second installation keeps to that key, and the uninstallation removes only
+// that. The other program's entry and record stay as they were.
+TEST(OwnEntry, AnotherProgramsEntryOfTheSameNameStays) {
+    Package p("own_entry_probe");
+    const std::string hklm = "HKEY_LOCAL_MACHINE\\";
+    const std::string cache =
+        "Software\\Microsoft\\Windows\\CurrentVersion\\App Management\\ARPCache\\";
+    const std::string theirs = p.EntryKey(), ours = theirs + " (2)";
+    for (const std::string& key : {theirs, ours, cache + p.name, cache + p.name + " (2)"})
+        zk::DeleteRegKey(hklm + key);
+    ASSERT_TRUE(zk::WriteRegValue(hklm + theirs, "DisplayName", p.name, false));
+    ASSERT_TRUE(
+        zk::WriteRegValue(hklm + theirs, "UnInstallString", "C:\\OtherVendor\\uninst.exe", false));
+    ASSERT_TRUE(zk::WriteRegValue(hklm + theirs, "Publisher", "Other Vendor", false));
+    ASSERT_TRUE(zk::WriteRegValue(hklm + cache + p.name, "Changed", "7", true));
+    const std::string theirsBefore = zktest::RegSnapshot(hklm + theirs);
+    const std::string theirCacheBefore = zktest::RegSnapshot(hklm + cache + p.name);
+    ASSERT_NE(theirsBefore.find("UnInstallString = "), std::string::npos) << theirsBefore;
+
+    for (int run = 0; run < 2; ++run) {
+        p.Stock();
+        p.Source("tool.exe", "the product's program");
+        p.Script(SilentScript(p, Line("SET_PROG_EXE_NAME", "<Application Folder>\\tool.exe") +
+                                     Line("SET_GROUP_DATA", "|Main|Main files|10|1|0|1|1|1|0|") +
+                                     Line("SET_SUB_DIR", "<Application Folder>") +
+                                     Line("SET_COPY_FILES", "tool.exe")));
+        ASSERT_EQ(RunSetup(p), 0) << "run " << run + 1;
+    }
+    EXPECT_EQ(zktest::RegSnapshot(hklm + theirs), theirsBefore);
+    EXPECT_EQ(zktest::RegSnapshot(hklm + cache + p.name), theirCacheBefore);
+    EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, ours, "DisplayName"), p.name);
+    EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, ours, "UnInstallString"), p.App("UnInstall.exe"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, theirs + " (3)")) << "the second run took another";
+    const std::vector<std::string> lines = p.Uninstall();
+    EXPECT_TRUE(Holds(lines, "REMOVE_REG_KEY(" + hklm + ours + ");"));
+    EXPECT_TRUE(Holds(lines, "REMOVE_REG_KEY(" + hklm + cache + p.name + " (2));"));
+    for (const std::string& l : lines)
+        EXPECT_TRUE(l.find(hklm + theirs + ")") == std::string::npos &&
+                    l.find(cache + p.name + ")") == std::string::npos)
+            << l;
+
+    EXPECT_EQ(UninstallFromEntry(p, ours), "");
+    EXPECT_TRUE(zktest::WaitRemoved(p.app));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, ours));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, cache + p.name + " (2)"));
+    EXPECT_EQ(zktest::RegSnapshot(hklm + theirs), theirsBefore);
+    EXPECT_EQ(zktest::RegSnapshot(hklm + cache + p.name), theirCacheBefore);
+    EXPECT_EQ(zktest::ReadBytes(p.root + "\\canary.txt"), kCanary);
+    for (const std::string& key : {theirs, cache + p.name}) zk::DeleteRegKey(hklm + key);
+}
+
 // A run that stops at the header (no uninstaller to put in place) leaves nothing that nothing
 // removes: the folders it made go, and a folder that was there gets its own files back as
 // they were.
@@ -1389,7 +1588,7 @@ TEST_P(OwnHeaderStop, TakesBackWhatTheRunMade) {
     HWND box = zkui::FindTopWindow(ids::MsgBoxClass, "", setup.Pid(), 20000);
     ASSERT_NE(box, nullptr) << "no box";
     zkui::Click(zkui::ChildById(box, ids::MsgBoxButton1));
-    EXPECT_GE(setup.Wait(20000), 0);
+    EXPECT_EQ(setup.Wait(20000), zktest::kExitFailed);
 
     if (c.existed) {
         std::set<std::string> left;
@@ -1698,7 +1897,7 @@ TEST(OwnFullDisk, AScriptThatCannotBeWrittenStopsTheRunWithItsBox) {
     EXPECT_NE(text.find("The uninstall information cannot be written"), std::string::npos) << text;
     EXPECT_NE(text.find(p.App("UnInstall.txt")), std::string::npos) << text;
     zkui::Click(zkui::ChildById(box, ids::MsgBoxButton1));
-    EXPECT_GE(setup.Wait(20000), 0) << "the wizard stays after the failure";
+    EXPECT_EQ(setup.Wait(20000), zktest::kExitFailed) << "a failure, after its box";
 
     const std::vector<std::string> lines = p.Uninstall();
     int copied = 0;
@@ -1921,7 +2120,7 @@ TEST_P(FullDisk, AnUpgradeThatDoesNotFitKeepsTheOldFile) {
     long exitCode = -1;
     const std::vector<std::string> boxes =
         RunSetupAnswering(p.src + "\\Setup.exe", p.src, exitCode);
-    EXPECT_GE(exitCode, 0) << "the wizard stays after the failure";
+    EXPECT_EQ(exitCode, zktest::kExitFailed) << "a failure, after its box";
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("cannot be copied"), std::string::npos) << boxes[0];
     EXPECT_TRUE(zktest::ReadBytes(big) == v1)

@@ -33,15 +33,16 @@ std::string Line(const std::string& command, const std::string& argument = "") {
 }
 
 // Setup.exe and UnInstall.exe in C:\zktest\<name> beside the script, a product of small files
-// and `files`; the target folder is <name>\App. The product is named after the folder, so its
-// Add/Remove entry is the test's own.
+// and `files`, the `folders` (below <name>) made; the target folder is <name>\App. The product
+// is named after the folder, so its Add/Remove entry is the test's own.
 struct Engine {
     std::string name, dir, app;
     zkui::Program program;
     HWND wizard = nullptr;
 
     Engine(const std::string& n, const std::string& pages, const std::string& more,
-           const std::map<std::string, std::string>& files = {})
+           const std::map<std::string, std::string>& files = {}, const std::string& args = "",
+           const std::vector<std::string>& folders = {})
         : name(n) {
         dir = zktest::ScratchDir(n);
         app = dir + "\\App";
@@ -54,13 +55,15 @@ struct Engine {
             names += (i ? "|" : "") + file;
         }
         for (const auto& [file, bytes] : files) zktest::WriteBytes(dir + "\\" + file, bytes);
+        for (const std::string& folder : folders)
+            CreateDirectoryA((dir + "\\" + folder).c_str(), nullptr);
         zktest::WriteBytes(
             dir + "\\Setup.txt",
             Line("SET_PROG_NAME", name) + Line("SET_TARGET_DIR", app) + Line("SET_DIALOGS", pages) +
                 Line("SET_CREATE_SETUP_LOG") + Line("SET_CREATE_UNINSTALL") +
                 Line("SET_GROUP_DATA", "|Main|Main|0|0|0|1|1|1|0|") +
                 Line("SET_SUB_DIR", "<Application Folder>") + Line("SET_COPY_FILES", names) + more);
-        program = zkui::Start(dir + "\\Setup.exe", "", dir);
+        program = zkui::Start(dir + "\\Setup.exe", args, dir);
     }
     ~Engine() {
         program.Kill();
@@ -201,13 +204,83 @@ TEST(MidStepExit, EachMomentOfTheInstallationEndsTheRunAndMakesNothingMore) {
         ASSERT_TRUE(r.FindWizard()) << m.name;
         ASSERT_TRUE(m.closeAt(r)) << m.name;
         ASSERT_TRUE(r.Answer(ids::ExitSetupExit)) << m.name;
-        EXPECT_EQ(r.program.Wait(5000), 0) << m.name << ": ends at once, without a box";
+        EXPECT_EQ(r.program.Wait(5000),
+                  m.left == Left::Product ? zktest::kExitDone : zktest::kExitCancelled)
+            << m.name << ": ends at once, without a box";
         EXPECT_EQ(r.Top(ids::MsgBoxClass, 100), nullptr) << m.name;
         EXPECT_EQ(zktest::IsDir(r.app), m.left != Left::Nothing) << m.name;
         EXPECT_EQ(r.Installed("file19.txt"), m.left == Left::Product) << m.name;
         EXPECT_EQ(r.Installed("UnInstall.exe"), m.left == Left::Product) << m.name;
         EXPECT_EQ(r.Registered(), m.left == Left::Product) << m.name;
         EXPECT_EQ(ReadUserValue(key, "After"), "<none>") << m.name << ": the stage went on";
+    }
+}
+
+// Exit the moment the uninstaller is put in place ("Handle First UnInstall Data"): the header's
+// copies pump, so the close is asked there. The run stops before its next change and takes
+// back what it made (the uninstaller, the Add/Remove entry, the files it delivered), so
+// nothing stays, as at every earlier moment, and the setup's folder keeps its own files.
+TEST(MidStepExit, WhileTheUninstallerIsPutInPlaceNothingStays) {
+    // Delivered with the uninstaller: the header's copies take a while, so the close lands there.
+    constexpr int kDelivered = 2000;
+    std::map<std::string, std::string> files;
+    std::string delivered;
+    for (int i = 0; i < kDelivered; ++i) {
+        const std::string file = "d" + std::to_string(i) + ".dat";
+        files[file] = "delivered with the uninstaller";
+        delivered += (i ? "|" : "") + file;
+    }
+    const std::string name = "midstep_header", dir = "C:\\zktest\\" + name;
+    files["upd.original"] = "[Directories]\r\nTargetDir=" + dir + "\\Other\r\n";
+    const struct {
+        const char* name;
+        bool background;  // closed by the background window, not the wizard's Cancel
+        bool folderThere; // the target: an empty folder the user had
+        bool infoSwitch;  // "/OriginalInfoFile=": its ".original" names the target
+    } cases[] = {{"the wizard's Cancel", false, false, false},
+                 {"the background window's close", true, false, false},
+                 {"an empty folder the user had", false, true, false},
+                 {"a target from /OriginalInfoFile", false, false, true}};
+    const std::string company = "HKEY_LOCAL_MACHINE\\Software\\ZkMidStep Co";
+    for (const auto& c : cases) {
+        zk::DeleteRegKey(company);
+        Engine r(name, kCopyPages,
+                 Line("SET_DELIVERY_FILES", delivered) + Line("SET_REGISTER_AS_APPLICATION") +
+                     Line("SET_COMPANY_NAME", "ZkMidStep Co") + Line("SET_PROG_VERSION", "1.0") +
+                     (c.background ? Line("SET_SETUP_BACKGROUND") : ""),
+                 files, c.infoSwitch ? "/OriginalInfoFile=" + dir + "\\upd.info" : "",
+                 c.folderThere ? std::vector<std::string>{"App"} : std::vector<std::string>{});
+        if (c.infoSwitch) r.app = dir + "\\Other";
+        ASSERT_TRUE(r.FindWizard()) << c.name;
+        r.Click(ids::NextButton);
+        ASSERT_TRUE(WaitFor([&] { return r.LogCount("Handle First UnInstall Data") == 1; }, 20000))
+            << c.name;
+        if (c.background)
+            zkui::PostClose(r.Top(ids::SetupMainClass));
+        else
+            r.Click(ids::CancelButton);
+        ASSERT_TRUE(r.Top(ids::ExitSetupClass)) << c.name;
+        ASSERT_EQ(r.LogCount("Start Copy Directory"), 0) << c.name << ": asked after the header";
+        ASSERT_TRUE(r.Answer(ids::ExitSetupExit)) << c.name;
+        EXPECT_EQ(r.program.Wait(10000), zktest::kExitCancelled) << c.name << ": ends at once";
+
+        EXPECT_EQ(r.Top(ids::MsgBoxClass, 100), nullptr) << c.name;
+        EXPECT_EQ(zktest::IsDir(r.app), c.folderThere) << c.name;
+        if (c.folderThere) {
+            WIN32_FIND_DATAA fd;
+            HANDLE find = FindFirstFileA((r.app + "\\*.*").c_str(), &fd);
+            int entries = 0;
+            if (find != INVALID_HANDLE_VALUE) {
+                do entries += fd.cFileName[0] != '.';
+                while (FindNextFileA(find, &fd));
+                FindClose(find);
+            }
+            EXPECT_EQ(entries, 0) << c.name << ": the user's folder keeps what the run put there";
+        }
+        EXPECT_FALSE(r.Registered()) << c.name << ": the Add/Remove entry stays";
+        EXPECT_FALSE(zk::RegKeyExists(company)) << c.name << ": the product key stays";
+        for (const char* kept : {"UnInstall.exe", "Setup.exe", "d0.dat", "file0.txt"})
+            EXPECT_TRUE(zktest::Exists(r.dir + "\\" + kept)) << c.name << ": " << kept;
     }
 }
 
@@ -256,7 +329,7 @@ TEST(MidStepExit, EarlyCloseOfTheBackgroundWindowThenResumeKeepsTheWizardInFront
     EXPECT_TRUE(WaitFor(behind, 5000)) << "and kept there";
     r.Click(ids::CancelButton);
     ASSERT_TRUE(r.Answer(ids::ExitSetupExit));
-    EXPECT_EQ(r.program.Wait(5000), 0);
+    EXPECT_EQ(r.program.Wait(5000), zktest::kExitCancelled);
 }
 
 // One click, one step: the second click of a double click on Next lands while the page's

@@ -24,7 +24,9 @@ namespace ids = zk::ids;
 
 namespace {
 
-constexpr int kExitDone = 0;
+using zktest::kExitCancelled;
+using zktest::kExitDone;
+using zktest::kExitFailed;
 
 std::string Line(const std::string& command, const std::string& argument = "") {
     return command + "(" + argument + ")\r\n";
@@ -217,7 +219,7 @@ TEST(SetupPages, OrderStagesAndTheSkippedComponentsPage) {
     EXPECT_EQ(w.NextTo("P-Destination"), "P-Destination");
     EXPECT_EQ(w.BackTo("P-Custom"), "P-Custom");
     ASSERT_TRUE(w.Exit());
-    EXPECT_EQ(w.program.Wait(), kExitDone);
+    EXPECT_EQ(w.program.Wait(), kExitCancelled);
     EXPECT_EQ(Trail(w.Log()), "Welcome S7 Type S8 S11 Destination S7 Type S8 S9 Custom S10 S11 "
                               "Destination S9 Custom ")
         << "no stage on Back leaving a page; Back enters with its stage";
@@ -231,7 +233,7 @@ TEST(SetupPages, LowerCaseComponentsPageIsShownWithoutStagesOrSkip) {
     EXPECT_EQ(w.NextTo("P-Custom"), "P-Custom") << "shown by name, not skipped";
     EXPECT_EQ(w.NextTo("P-Destination"), "P-Destination");
     ASSERT_TRUE(w.Exit());
-    EXPECT_EQ(w.program.Wait(), kExitDone);
+    EXPECT_EQ(w.program.Wait(), kExitCancelled);
     EXPECT_EQ(Trail(w.Log()), "Type S8 Custom S11 Destination ")
         << "no stage for the first page nor for the lower-case name";
 }
@@ -714,7 +716,7 @@ TEST(SetupPages, EmptyDriveAndShareTargetsGiveFiguresAndTheEnginesOwnBox) {
     const std::string box = w.PressBox();
     EXPECT_NE(box.find("Unable to create directory:\r\n" + onEmpty + "\r\n"), std::string::npos)
         << box;
-    EXPECT_EQ(w.program.Wait(), kExitDone);
+    EXPECT_EQ(w.program.Wait(), kExitFailed);
     zktest::RemoveScratch(share);
 }
 

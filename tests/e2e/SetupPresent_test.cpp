@@ -169,7 +169,7 @@ TEST(CopyBar, ShowsTheBillboardsAtTheBottomCentreAndCancelStopsTheInstallation) 
     zkui::Click(zkui::ChildById(bar, ids::CopyBarCancel));
     ASSERT_TRUE(r.Answer(ids::ExitSetupExit));
     EXPECT_TRUE(zkui::WaitGone(show, 1000));
-    EXPECT_EQ(r.program.Wait(10000), 0);
+    EXPECT_EQ(r.program.Wait(10000), zktest::kExitCancelledDuring);
     auto rep = r.Report();
     EXPECT_EQ(rep["copy_bar_progress"], "1");
     EXPECT_EQ(rep["abort_after_copy"], "1") << "Exit on the copy bar is the abort request";
@@ -371,7 +371,7 @@ TEST(SetupBackground, CoversTheWorkAreaBehindTheWizardAndAsksOnClose) {
     // Exit: both go, the run ends, the key with the background.
     zkui::PostClose(background);
     ASSERT_TRUE(r.Answer(ids::ExitSetupExit));
-    EXPECT_EQ(r.program.Wait(5000), 0);
+    EXPECT_EQ(r.program.Wait(5000), zktest::kExitCancelled);
     EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, DynDataSubkey, 0, KEY_READ, &key), ERROR_SUCCESS);
 }
 
@@ -407,7 +407,8 @@ TEST(SetupBackground, GradientAndTheWizardsCancelClosingBoth) {
     EXPECT_TRUE(IsWindowVisible(background));
     zkui::Click(r.Control(ids::CancelButton));
     ASSERT_TRUE(r.Answer(ids::ExitSetupExit));
-    EXPECT_EQ(r.program.Wait(5000), 0) << "the wizard's close closes the background";
+    EXPECT_EQ(r.program.Wait(5000), zktest::kExitCancelled)
+        << "the wizard's close closes the background";
     EXPECT_EQ(r.Top(ids::ExitSetupClass, 200), nullptr) << "asked once";
 }
 
@@ -419,7 +420,7 @@ TEST(SetupBackground, SetupStartExitClosesWithoutAQuestionOrAWindow) {
                 Script("present_startexit", "WelcomeDlg") + Line("SET_SETUP_BACKGROUND") +
                     Line("SET_PERFORM_EXECUTE_OP", zktest::BuildExecItem(exit)),
                 false);
-    EXPECT_EQ(r.program.Wait(5000), 0);
+    EXPECT_EQ(r.program.Wait(5000), zktest::kExitRefused);
     EXPECT_EQ(r.Top(ids::ExitSetupClass, 200), nullptr);
     EXPECT_EQ(r.Top(ids::WizardClass, 200), nullptr) << "the wizard was never shown";
 }
@@ -451,7 +452,7 @@ TEST(SetupBackground, ClosingEachWindowMidWayLeavesNoProcess) {
         else
             zkui::Click(r.Control(ids::CancelButton));
         ASSERT_TRUE(r.Answer(ids::ExitSetupExit)) << which;
-        EXPECT_EQ(r.program.Wait(5000), 0) << which;
+        EXPECT_EQ(r.program.Wait(5000), zktest::kExitCancelledDuring) << which;
         EXPECT_EQ(r.Report()["abort_after_copy"], "1") << which << ": the copy stopped";
         EXPECT_TRUE(WaitFor([] { return ProcessesNamed(EngineRun::Exe()) == 0; }, 10000)) << which;
     }
@@ -573,7 +574,7 @@ TEST(InstallPresent, ClosingAWindowMidCopyEndsTheRunWithNothingLeft) {
         else
             zkui::Click(zkui::ChildById(bar, ids::CopyBarCancel));
         ASSERT_TRUE(r.Answer(ids::ExitSetupExit)) << which;
-        EXPECT_EQ(r.program.Wait(5000), 0) << which;
+        EXPECT_EQ(r.program.Wait(5000), zktest::kExitCancelledDuring) << which;
         const std::string last = "C:\\zktest\\present_midcopy\\App\\file199.txt";
         EXPECT_EQ(GetFileAttributesA(last.c_str()), INVALID_FILE_ATTRIBUTES)
             << which << ": the copy stopped";

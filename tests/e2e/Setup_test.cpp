@@ -18,7 +18,10 @@ namespace ids = zk::ids;
 
 namespace {
 
-constexpr int kExitDone = 0, kExitRefused = 1;
+using zktest::kExitCancelled;
+using zktest::kExitCancelledDuring;
+using zktest::kExitDone;
+using zktest::kExitRefused;
 
 std::string Line(const std::string& command, const std::string& argument = "") {
     return command + "(" + argument + ")\r\n";
@@ -140,7 +143,7 @@ TEST(SetupStart, UnknownLinesAndCommentsGiveTheirBoxesInOrderThenTheWizard) {
     ASSERT_TRUE(r.FindWizard());
     EXPECT_EQ(r.Title(), "Welcome");
     ASSERT_TRUE(r.CancelAndAnswer(ids::ExitSetupExit));
-    EXPECT_EQ(r.program.Wait(), kExitDone);
+    EXPECT_EQ(r.program.Wait(), kExitCancelled);
     zktest::RemoveScratch(f.root);
 }
 
@@ -170,7 +173,7 @@ TEST(SetupStart, AllowedWindowsListAsWritten) {
         if (c.allowed_) {
             ASSERT_TRUE(r.FindWizard()) << label;
             EXPECT_TRUE(r.CancelAndAnswer(ids::ExitSetupExit)) << label;
-            EXPECT_EQ(r.program.Wait(), kExitDone) << label;
+            EXPECT_EQ(r.program.Wait(), kExitCancelled) << label;
         } else {
             EXPECT_EQ(r.PressBox(),
                       std::string("ERROR\r\n\r\n\"Demo\" is not allowed to run on Win") +
@@ -228,7 +231,7 @@ TEST(SetupStart, OnlyTheFirstFailingCheckIsReported) {
         if (c.box.empty()) {
             ASSERT_TRUE(r.FindWizard()) << c.lines;
             EXPECT_TRUE(r.CancelAndAnswer(ids::ExitSetupExit));
-            EXPECT_EQ(r.program.Wait(), kExitDone);
+            EXPECT_EQ(r.program.Wait(), kExitCancelled);
         } else {
             EXPECT_EQ(r.PressBox(), c.box) << c.lines;
             EXPECT_EQ(r.program.Wait(), kExitRefused) << c.lines;
@@ -269,7 +272,7 @@ TEST(SetupStart, RunningProductIsWarnedOfThenTheWizardOpens) {
     ASSERT_TRUE(r.FindWizard());
     EXPECT_EQ(r.Title(), "Welcome");
     EXPECT_TRUE(r.CancelAndAnswer(ids::ExitSetupExit));
-    EXPECT_EQ(r.program.Wait(), kExitDone);
+    EXPECT_EQ(r.program.Wait(), kExitCancelled);
     running.Kill();
     RegDeleteKeyA(HKEY_LOCAL_MACHINE,
                   "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\ZkRunningDemo.exe");
@@ -291,7 +294,7 @@ TEST(SetupLog, SetupStartExitEndsTheRunWithNoWindowAndLogsTheHeader) {
     CreateDirectoryA(f.Path("App").c_str(), nullptr);
     zktest::WriteBytes(f.Path("App\\Setup.log"), "an earlier run\r\n");
     SetupRun r = StartSetup(f);
-    EXPECT_EQ(r.program.Wait(), kExitDone);
+    EXPECT_EQ(r.program.Wait(), kExitRefused);
     EXPECT_FALSE(r.FindWizard(300));
     EXPECT_EQ(r.Box(300), nullptr);
     // A log that is there is continued, never cut: it is not this run's.
@@ -446,7 +449,7 @@ TEST(SetupStart, CompanionFilesOverrideFoldersAndSwitchBackgroundUpdate) {
                 EXPECT_FALSE(style & ES_READONLY);
             }
             EXPECT_TRUE(r.CancelAndAnswer(ids::ExitSetupExit));
-            EXPECT_EQ(r.program.Wait(), kExitDone);
+            EXPECT_EQ(r.program.Wait(), kExitCancelled);
         }
         zktest::RemoveScratch(f.root);
     }
@@ -483,7 +486,7 @@ TEST(SetupWizard, PlacementByDialogLocation) {
             EXPECT_EQ(box.top, (sh - h) / 2);
         }
         EXPECT_TRUE(r.CancelAndAnswer(ids::ExitSetupExit));
-        EXPECT_EQ(r.program.Wait(), kExitDone);
+        EXPECT_EQ(r.program.Wait(), kExitCancelled);
         zktest::RemoveScratch(f.root);
     }
 }
@@ -558,7 +561,7 @@ TEST(SetupWizard, ClassicAndModernLayouts) {
             EXPECT_LE(c.bottom, typePage.bottom) << id;
         }
         EXPECT_TRUE(r.CancelAndAnswer(ids::ExitSetupExit));
-        EXPECT_EQ(r.program.Wait(), kExitDone);
+        EXPECT_EQ(r.program.Wait(), kExitCancelled);
         zktest::RemoveScratch(f.root);
     }
 }
@@ -605,7 +608,7 @@ TEST(SetupWizard, ResumeKeepsThePageAndAsksAgainExitEnds) {
     ASSERT_TRUE(zkui::WaitGone(dialog));
     EXPECT_EQ(r.Title(), "Setup Type");
     EXPECT_TRUE(r.CancelAndAnswer(ids::ExitSetupExit));
-    EXPECT_EQ(r.program.Wait(), kExitDone);
+    EXPECT_EQ(r.program.Wait(), kExitCancelled);
     zktest::RemoveScratch(f.root);
 }
 
@@ -645,7 +648,7 @@ TEST(SetupWizard, ExitWhileBusyClosesOnceBusyClears) {
     EXPECT_EQ(r.ExitDialog(100), nullptr) << "no second question";
     zktest::WriteBytes(flag, "go");
     EXPECT_TRUE(zkui::WaitGone(r.wizard, 10000)) << "closed once busy cleared";
-    EXPECT_EQ(r.program.Wait(), kExitDone);
+    EXPECT_EQ(r.program.Wait(), kExitCancelledDuring);
     zktest::RemoveScratch(f.root);
 }
 
@@ -755,7 +758,7 @@ TEST(SetupWizard, PageTextsOfTheLanguageFile) {
     // it heads).
     EXPECT_EQ(zkui::TextOf(r.Control(ids::Panel4)), "Click Next to begin copying files.");
     EXPECT_TRUE(r.CancelAndAnswer(ids::ExitSetupExit));
-    EXPECT_EQ(r.program.Wait(), kExitDone);
+    EXPECT_EQ(r.program.Wait(), kExitCancelled);
     zktest::RemoveScratch(f.root);
 }
 
@@ -780,7 +783,7 @@ TEST(SetupWizard, LanguageFileByLangIdAndRightToLeft) {
     HWND text = r.Control(ids::RichEdit1);
     EXPECT_TRUE(GetWindowLongA(text, GWL_EXSTYLE) & WS_EX_RTLREADING);
     EXPECT_TRUE(r.CancelAndAnswer(ids::ExitSetupExit));
-    EXPECT_EQ(r.program.Wait(), kExitDone);
+    EXPECT_EQ(r.program.Wait(), kExitCancelled);
     zktest::RemoveScratch(f.root);
 }
 

@@ -160,7 +160,7 @@ TEST(Uninstall, MissingScriptGivesItsErrorBoxAndChangesNothing) {
     EXPECT_EQ(BoxText(box), "ERROR\r\n\r\n" + p.Script() +
                                 "\r\nScript file not found.\r\n\r\nUnInstall aborted!\r\n");
     zkui::Click(zkui::ChildById(box, ids::MsgBoxButton1));
-    EXPECT_EQ(r.program.Wait(), 1);
+    EXPECT_EQ(r.program.Wait(), zktest::kExitRefused);
     EXPECT_TRUE(zktest::Exists(p.Exe()));
     EXPECT_TRUE(zktest::Exists(p.app + "\\keep.txt"));
 }
@@ -420,7 +420,7 @@ TEST(Uninstall, ExitAtUnInstallStartRemovesNothingAndKeepsTheUninstaller) {
     UninstallRun r = StartUninstaller(p);
     ASSERT_TRUE(r.Answer(ids::MsgBoxButton1));
     EXPECT_TRUE(zkui::WaitGone(r.form)) << "the window closes by itself";
-    EXPECT_EQ(r.program.Wait(), 0);
+    EXPECT_EQ(r.program.Wait(), zktest::kExitFailed) << "stopped by the script";
     Sleep(1500); // a batch, had one been started, would have begun by now
     for (const std::string& path : {file, p.Script(), p.Exe()})
         EXPECT_TRUE(zktest::Exists(path)) << path;
@@ -438,7 +438,7 @@ TEST(Uninstall, NoAtTheConfirmationChangesNothing) {
     EXPECT_EQ(BoxText(box),
               "CONFIRM\r\n\r\nAre you sure you want to uninstall the program Demo?\r\n");
     ASSERT_TRUE(r.Answer(ids::MsgBoxButton2));
-    EXPECT_EQ(r.program.Wait(), 0);
+    EXPECT_EQ(r.program.Wait(), zktest::kExitCancelled);
     Sleep(1500); // a batch, had one been started, would have begun by now
     for (const std::string& path : {file, p.Script(), p.Exe()})
         EXPECT_TRUE(zktest::Exists(path)) << path;
@@ -562,7 +562,7 @@ TEST(Uninstall, FileInUseIsMarkedLoggedAndSummarised) {
     const std::string log = p.app + "\\UnInstall.log";
     EXPECT_EQ(zktest::ReadBytes(log), busy + "\r\n");
 
-    EXPECT_EQ(r.Close(), 0);
+    EXPECT_EQ(r.Close(), zktest::kExitFailed) << "an item was left";
     EXPECT_FALSE(zktest::Exists(log)) << "the log lives until the window closes";
     EXPECT_TRUE(zktest::WaitRemoved(p.Exe())) << "a failed item does not keep the uninstaller";
     CloseHandle(held);
@@ -583,7 +583,7 @@ TEST(Uninstall, ScriptCanHideTheSummaryAndTheLogButton) {
     EXPECT_EQ(r.WaitForEnd(), "") << "no summary box";
     EXPECT_TRUE(Contains(r.Memo(), "*\t" + busy + " \r\n"));
     EXPECT_FALSE(IsWindowVisible(r.Control(ids::UnLogButton)));
-    EXPECT_EQ(r.Close(), 0);
+    EXPECT_EQ(r.Close(), zktest::kExitFailed) << "an item was left, unannounced";
     CloseHandle(held);
 }
 

@@ -330,6 +330,42 @@ TEST(ProductRegistration, UninstallEntryValuesAsWritten) {
     EXPECT_FALSE(RawKeyExists(key));
 }
 
+// An entry belongs to the uninstaller it names: the display name's key unless another
+// uninstaller's (or none) is there, then the first numbered key free or this uninstaller's.
+TEST(ProductRegistration, AnotherProgramsEntryIsNeverWrittenOver) {
+    const std::string name = "ZkTest RegOp Owned", key = UninstallRoot + name;
+    const std::string ours = "C:\\Program Files\\ZkTest\\UnInstall.exe";
+    const auto numbered = [&](int n) { return key + " (" + std::to_string(n) + ")"; };
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> there; // key, its UnInstallString
+        std::string expected;
+    } cases[] = {
+        {"free", {}, key},
+        {"ours, quoted", {{key, "\"" + ours + "\""}}, key},
+        {"ours, in other case", {{key, "c:\\program files\\zktest\\uninstall.exe"}}, key},
+        {"another's", {{key, "C:\\Other\\uninst.exe"}}, numbered(2)},
+        {"one naming none", {{key, ""}}, numbered(2)},
+        {"ours numbered", {{key, "C:\\Other\\uninst.exe"}, {numbered(2), ours}}, numbered(2)},
+        {"two others",
+         {{key, "C:\\Other\\uninst.exe"}, {numbered(2), "C:\\Third\\uninst.exe"}},
+         numbered(3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int n = 1; n <= 3; ++n) DeleteRegKey(n == 1 ? key : numbered(n));
+        for (const auto& [k, command] : c.there)
+            ASSERT_TRUE(WriteRegValue(k, "UnInstallString", command, false));
+        EXPECT_EQ(UninstallEntryKey(name, ours), c.expected);
+        ASSERT_EQ(WriteUninstallEntry(name, ours, "1", "", "", ""), c.expected);
+        for (const auto& [k, command] : c.there)
+            if (k != c.expected) {
+                EXPECT_EQ(RawGet(k, "UnInstallString").second, Sz(command)) << k;
+            }
+    }
+    for (int n = 1; n <= 3; ++n) DeleteRegKey(n == 1 ? key : numbered(n));
+}
+
 TEST(ProductRegistration, ListedByTheSystemsOwnUninstaller) {
     const std::string name = "ZkTest RegOp Listed", key = UninstallRoot + name;
     const std::string list = "C:\\windows\\system32\\uninstaller.exe --list";

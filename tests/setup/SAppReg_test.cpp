@@ -406,3 +406,51 @@ TEST(AppRegistration, WhatTheRowsChangeIsRecordedBeforeThemAndOnlyOnce) {
     DeleteRegKey(made);
     DeleteRegKey(cls);
 }
+// A stop during any copy of the two steps (the user's Exit while it pumps): no copy and no key
+// after it, and the take-back leaves the machine as it was: the keys this run made go, the
+// product's earlier entry stays, the files go and the engine folder keeps its copies.
+TEST(AppRegistration, AStopAfterAnyCopyMakesNothingMoreAndTheTakeBackLeavesNothing) {
+    const struct {
+        size_t stopAfter; // copies made when the stop comes (6: after the last)
+        bool entry, productKey, infoValues;
+    } cases[] = {{1, false, false, false},
+                 {2, true, false, false},
+                 {4, true, false, false},
+                 {5, true, true, false},
+                 {6, true, true, true}};
+    for (bool entryThere : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE("stop after copy " + std::to_string(c.stopAfter) +
+                         (entryThere ? ", entry there before" : ""));
+            DeleteProductKeys();
+            Installation inst("appreg_stop", BaseScript);
+            if (entryThere) { // an earlier installation's
+                ASSERT_TRUE(WriteRegValue(EntryKey, "UnInstallString",
+                                          inst.target + "\\UnInstall.exe", false));
+            }
+            MadeBeforeCopy made;
+            inst.host.made = &made;
+            inst.host.stopRequested = [&] { return inst.copier.calls.size() >= c.stopAfter; };
+            TOriginalInfoFile info;
+            const bool done =
+                WriteUninstallHeader(inst.host) && WriteAppRegistrationAndInfo(inst.host, info);
+            EXPECT_EQ(done, false);
+            EXPECT_EQ(inst.copier.calls.size(), c.stopAfter);
+            EXPECT_EQ(RegValueExists(EntryKey, "DisplayName"), c.entry);
+            EXPECT_EQ(RegKeyExists(CompanyKey), c.productKey);
+            EXPECT_EQ(RegKeyExists(AppPathKey), c.productKey);
+            EXPECT_EQ(IniReadString(inst.target + "\\info.ini", "Directories", "TargetDir", ""),
+                      c.infoValues ? inst.target : "");
+
+            TakeBack(made);
+            EXPECT_EQ(RegKeyExists(EntryKey), entryThere);
+            for (const Text& key : {CacheKey, CompanyKey, AppPathKey})
+                EXPECT_FALSE(RegKeyExists(key)) << key;
+            for (const InstallFileRequest& r : inst.copier.calls) {
+                EXPECT_FALSE(zktest::Exists(r.target)) << r.target;
+                EXPECT_TRUE(zktest::Exists(r.source)) << r.source;
+            }
+            EXPECT_TRUE(made.files.empty() && made.keys.empty());
+        }
+    }
+}

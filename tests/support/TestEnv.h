@@ -6,6 +6,10 @@
 
 namespace zktest {
 
+// The programs' exit codes, by the numbers docs/EXIT_CODES.md gives them.
+constexpr long kExitDone = 0, kExitRefused = 1, kExitCancelled = 2, kExitFailed = 4,
+               kExitCancelledDuring = 5;
+
 // Fresh, empty folder C:\zktest\<name> (no trailing backslash).
 std::string ScratchDir(const std::string& name);
 // Removes a folder below C:\zktest\ with everything in it; refuses any other path.
