@@ -243,11 +243,11 @@ bool WriteUninstallHeader(const InstallHost& host) {
         first.setupLogPath = FixSlash(host.targetDir, true) + "Setup.log";
     if (s.GetUsesCommonFolder()) {
         first.commonFolder = host.sharedDir;
-        first.commonFolderOurs = OwnerByHost(host, host.sharedDir) != FolderOwner::Other;
+        first.commonOwner = OwnerByHost(host, host.sharedDir);
     }
     if (s.GetUsesAuxiliaryFolder()) {
         first.auxiliaryFolder = host.auxiliaryDir;
-        first.auxiliaryFolderOurs = OwnerByHost(host, host.auxiliaryDir) != FolderOwner::Other;
+        first.auxiliaryOwner = OwnerByHost(host, host.auxiliaryDir);
     }
     first.runTimeDirs = {s.GetRunTimeDir1(), s.GetRunTimeDir2(), s.GetRunTimeDir3()};
     written = AddUninstall(host, FirstRemovalLines(first)) && written;

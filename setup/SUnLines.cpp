@@ -161,12 +161,11 @@ UninstallLines FirstRemovalLines(const FirstRemovalTexts& t) {
     UninstallLines lines;
     AddCommand(lines, "REMOVE_FILE", t.scriptPath);
     AddCommand(lines, "REMOVE_FILE", t.setupLogPath);
-    const std::pair<const Text&, bool> folders[] = {{t.commonFolder, t.commonFolderOurs},
-                                                    {t.auxiliaryFolder, t.auxiliaryFolderOurs}};
-    for (const auto& [folder, ours] : folders) {
-        AddCommand(lines, "REMOVE_DIR", WithoutTrailingBackslash(folder));
-        if (!ours) AddCommand(lines, "AVOID_ERR_REMOVE_DIR", WithoutTrailingBackslash(folder));
-    }
+    const std::pair<const Text&, FolderOwner> folders[] = {{t.commonFolder, t.commonOwner},
+                                                           {t.auxiliaryFolder, t.auxiliaryOwner}};
+    for (const auto& [folder, owner] : folders)
+        for (UninstallLine& line : FolderRemovalLines("REMOVE_DIR", "REMOVE_DIR", folder, owner))
+            lines.push_back(std::move(line));
     for (size_t i = 0; i < t.runTimeDirs.size(); ++i)
         lines.push_back({ValueLine("RunTimeDir_" + IntToStr(int64_t(i) + 1), t.runTimeDirs[i])});
     return lines;

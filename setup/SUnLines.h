@@ -67,13 +67,21 @@ struct UninstallHeaderTexts {
 // Version=1.0 to LABEL6=, with the empty lines between the blocks, then a forced empty line.
 UninstallLines HeaderValueLines(const UninstallHeaderTexts& texts);
 
+// Whose a folder is, for its removal lines: made by this installation; made by an earlier
+// installation of the product into the same script (its removal line is there without an
+// excuse); excused: not known to be anyone's (not there yet inside someone else's folder, or
+// named by an earlier installation's REMOVE_DIR with its excuse: a parent it made, or in the
+// scripts of older versions a folder that was there), it goes when empty; or someone else's:
+// there before the installation and named by no line of the product (the user's, another
+// product's, Windows'), it stays.
+enum class FolderOwner { ThisRun, EarlierRun, Excused, Other };
+
 // The script itself and the setup log (empty path: none), the common and auxiliary folders
-// (empty: unused) with whether they are this installation's (an AVOID_ERR_REMOVE_DIR line
-// when not: another product's files keep them without an error), the three run-time folder
-// definitions as written.
+// (empty: unused) with their owners (FolderRemovalLines: one that was there stays), the three
+// run-time folder definitions as written.
 struct FirstRemovalTexts {
     Text scriptPath, setupLogPath, commonFolder, auxiliaryFolder;
-    bool commonFolderOurs = true, auxiliaryFolderOurs = true;
+    FolderOwner commonOwner = FolderOwner::ThisRun, auxiliaryOwner = FolderOwner::ThisRun;
     std::array<Text, 3> runTimeDirs;
 };
 UninstallLines FirstRemovalLines(const FirstRemovalTexts& texts);
@@ -93,14 +101,6 @@ struct OperationRowTexts {
 };
 UninstallLines OperationRowLines(const OperationRowTexts& texts);
 
-// Whose a folder is, for its removal lines: made by this installation; made by an earlier
-// installation of the product into the same script (its removal line is there without an
-// excuse); excused: not known to be anyone's (not there yet inside someone else's folder, or
-// named by an earlier installation's REMOVE_DIR with its excuse: a parent it made, or in the
-// scripts of older versions a folder that was there), it goes when empty; or someone else's:
-// there before the installation and named by no line of the product (the user's, another
-// product's, Windows'), it stays.
-enum class FolderOwner { ThisRun, EarlierRun, Excused, Other };
 // The removal of a folder by its owner: the product's by `command` as asked (a forced one
 // too); an excused one by `plain` with AVOID_ERR_REMOVE_DIR; someone else's kept with
 // DONT_REMOVE_JUST_DIR, and AVOID_ERR_REMOVE_DIR for the folders above it that it keeps.

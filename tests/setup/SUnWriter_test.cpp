@@ -103,6 +103,15 @@ TEST(UninstallLines, FoldersOfOthersAreNeverForcedAndStayWithoutAnError) {
         EXPECT_EQ(TextOf(FolderEntryLines(e.mode, "C:\\A\\", e.owner)), e.lines)
             << e.mode << " " << static_cast<int>(e.owner);
     EXPECT_EQ(TextOf(FolderEntryLines('1', "", O::Other)), "");
+    // The common and auxiliary folders alike: one that was there stays.
+    FirstRemovalTexts first;
+    first.commonFolder = "C:\\Common\\";
+    first.commonOwner = O::Other;
+    first.auxiliaryFolder = "C:\\Aux";
+    EXPECT_EQ(
+        TextOf(FirstRemovalLines(first)),
+        "DONT_REMOVE_JUST_DIR(C:\\Common);AVOID_ERR_REMOVE_DIR(C:\\Common);REMOVE_DIR(C:\\Aux);"
+        "RunTimeDir_1=RunTimeDir_2=RunTimeDir_3=");
 
     struct ScriptLine {
         const char* line;
