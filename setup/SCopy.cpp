@@ -310,7 +310,10 @@ FolderOwner TCopyEngine::OwnerOf(const Text& folderIn) const {
         return FolderOwner::EarlierRun;
     if (has("REMOVE_DIR")) return FolderOwner::Excused;
     // Only a folder that is there was there before; one not there yet is whoever's makes it.
-    return TextEquals(there, folder) ? FolderOwner::Other : FolderOwner::Excused;
+    // One another product made goes once both have left it, with no error for either.
+    if (!TextEquals(there, folder) || Ask(cb_.madeByAnotherProduct, folder))
+        return FolderOwner::Excused;
+    return FolderOwner::Other;
 }
 
 void TCopyEngine::RemoveCreatedFolders() {

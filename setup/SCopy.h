@@ -67,6 +67,8 @@ struct CopyCallbacks {
     std::function<bool(const Text& line, bool forced)> addUninstallLine;
     // True when this product's uninstall script already holds the line (ignoring case).
     std::function<bool(const Text& line)> uninstallHasLine;
+    // True when another product's uninstall script in the folder removes it as its own.
+    std::function<bool(const Text& folder)> madeByAnotherProduct;
     std::function<void(const CopyStep& step)> progress;
     std::function<bool()> isAbortRequested; // the run's stop (the user's Exit and the like)
     std::function<bool()> isExitDialogShowing;

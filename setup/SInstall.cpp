@@ -174,6 +174,9 @@ void TSDialogForm::MakeCopyEngine() {
         return AddUninstallLine(line, forced);
     };
     cb.uninstallHasLine = [this](const Text& line) { return Uninstall().HasLine(line); };
+    cb.madeByAnotherProduct = [this](const Text& folder) {
+        return MadeByAnotherProduct(folder, Uninstall().Path());
+    };
     cb.progress = [this](const CopyStep& step) { ShowCopyStep(step); };
     cb.isAbortRequested = [] { return IsStopRequested(); };
     cb.isExitDialogShowing = [] { return IsExitDialogShowing(); };

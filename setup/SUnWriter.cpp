@@ -44,6 +44,29 @@ Text ScriptProduct(const Text& path) {
 
 } // namespace
 
+bool MadeByAnotherProduct(const Text& folder, const Text& ownScript) {
+    WIN32_FIND_DATAA found;
+    const Text dir = FixSlash(folder, true);
+    UniqueFind find(FindFirstFileA((dir + "UnInstall*.txt").c_str(), &found));
+    if (!find) return false;
+    const auto key = [&](const char* command) {
+        return LineKey(TerminateLine(CommandLine(command, FixSlash(folder, false))));
+    };
+    do {
+        const Text path = dir + found.cFileName;
+        Text raw;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || TextEquals(path, ownScript) ||
+            !ReadWhole(path, raw))
+            continue;
+        std::unordered_set<Text> keys;
+        for (const Text& line : SplitLines(ScrambleText(raw, false))) keys.insert(LineKey(line));
+        if ((keys.count(key("REMOVE_DIR")) || keys.count(key("FORCE_REMOVE_DIR"))) &&
+            !keys.count(key("AVOID_ERR_REMOVE_DIR")))
+            return true;
+    } while (FindNextFileA(find.get(), &found));
+    return false;
+}
+
 Text OwnUninstallScriptPath(const Text& targetDir, const Text& progStamp, const Text& progName) {
     Text first;
     for (int n = 1; n <= ScriptNames; ++n) {

@@ -72,6 +72,11 @@ class TUninstallWriter {
 // another's.
 Text OwnUninstallScriptPath(const Text& targetDir, const Text& progStamp, const Text& progName);
 
+// True when an uninstall script of another product in `folder` (any but `ownScript`) removes
+// the folder as one its installation made: the folder is a product's, not the user's, and may
+// go once both have left it.
+bool MadeByAnotherProduct(const Text& folder, const Text& ownScript);
+
 // Whose a folder is (see FolderOwner); unset: no folder is the product's.
 using FolderOwnerProc = std::function<FolderOwner(const Text& folder)>;
 

@@ -69,6 +69,36 @@ bool RemoveTreeKeeping(const ProtectionLists& p, const Text& dir) {
     return all;
 }
 
+bool IsUninstallScriptName(const Text& name) {
+    return StartsText("UnInstall", name) && name.size() > 4 &&
+           TextEquals(name.substr(name.size() - 4), ".txt");
+}
+
+// True when the tree holds an uninstall script of another product (any but `ownScript`):
+// what lies there is that product's, whoever made the folder. Links are not followed.
+bool HoldsAnotherUninstallScript(const Text& dir, const Text& ownScript) {
+    WIN32_FIND_DATAA fd;
+    UniqueFind find(FindFirstFileA((dir + "\\*").c_str(), &fd));
+    if (!find) return false;
+    do {
+        if (IsDots(fd.cFileName)) continue;
+        const Text path = dir + "\\" + fd.cFileName;
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            if (IsUninstallScriptName(fd.cFileName) && !TextEquals(path, ownScript)) return true;
+        } else if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                   HoldsAnotherUninstallScript(path, ownScript)) {
+            return true;
+        }
+    } while (FindNextFileA(find.get(), &fd));
+    return false;
+}
+
+// The uninstaller's own script: its path with ".txt".
+Text OwnScriptOf(const RemovalContext& ctx) {
+    const size_t dot = ctx.ownPath.rfind('.');
+    return dot == Text::npos ? Text() : ctx.ownPath.substr(0, dot) + ".txt";
+}
+
 // True when a folder above the path is a link: a tree named through it lies elsewhere.
 bool PassesThroughLink(const Text& path) {
     for (size_t cut = LastCharOf(path, "\\"); cut != Text::npos && cut > 2;
@@ -332,9 +362,16 @@ ItemResult ForceRemoveDirItem(const RemovalContext& ctx, const Text& item) {
         dir = real;
     }
     if (!IsFolder(dir)) return {true, true, "not found"};
+    const bool own = IsSameFolder(dir, ctx.ownDir) || IsSameFolder(dir, ctx.ownRealDir);
+    // Another product installed into it: this product's files went by their own lines, and
+    // the rest is not its to take.
+    if (HoldsAnotherUninstallScript(dir, OwnScriptOf(ctx))) {
+        if (own) return {true, true, "left for the self-deletion"};
+        RemoveDirectoryA(dir.c_str());
+        return {true, true, "another product's uninstaller in it, only this product's files taken"};
+    }
     const bool removed = RemoveTreeKeeping(ctx.protection, dir);
-    if (IsSameFolder(dir, ctx.ownDir) || IsSameFolder(dir, ctx.ownRealDir))
-        return {true, true, "left for the self-deletion"};
+    if (own) return {true, true, "left for the self-deletion"};
     if (IsInProtectedDir(ctx.protection, dir)) return {true, true, "kept: DONT_REMOVE_DIR"};
     if (!removed) return {false, true, "not all removed"};
     if (HoldsProtectedDir(ctx.protection, dir))

@@ -1447,13 +1447,22 @@ TEST(OwnLinks, AnEarlierInstallationsLinksAreReplacedAndGo) {
 // uninstaller and an Add/Remove entry of its own, and a second installation of one continues
 // its own script. The second product's uninstallation and its self-deletion leave the first
 // whole (files, folder, uninstaller, script, Setup.log, entry); the first's own then removes
-// the rest. Also with the first product's script scrambled.
-class TwoProducts : public ::testing::TestWithParam<bool> {};
+// the rest. Also with the first product's script scrambled, and the other way round: the
+// first's uninstallation leaves the second whole but for the Setup.log they share, even where
+// it was to remove the folder with its contents; the folder goes with the last of them.
+struct TwoCase {
+    const char* name;
+    bool scrambled, firstGoesFirst, firstForced;
+};
+void PrintTo(const TwoCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class TwoProducts : public ::testing::TestWithParam<TwoCase> {};
 
 TEST_P(TwoProducts, InOneFolderEachUninstallsOnlyWhatItInstalled) {
-    const bool scrambled = GetParam();
-    Package a(scrambled ? "two_a_scrambled" : "two_a");
-    Package b(scrambled ? "two_b_scrambled" : "two_b");
+    const bool scrambled = GetParam().scrambled;
+    Package a(std::string("two_a_") + GetParam().name);
+    Package b(std::string("two_b_") + GetParam().name);
     a.app = b.app = a.root + "\\Vendor";
     const auto files = [](const std::string& list) {
         return Line("SET_GROUP_DATA", "|Main|Main files|10|2|0|1|1|1|0|") +
@@ -1461,8 +1470,10 @@ TEST_P(TwoProducts, InOneFolderEachUninstallsOnlyWhatItInstalled) {
     };
     a.Source("a1.txt", "the first's");
     a.Source("a2.txt", "the first's too");
-    a.Script(SilentScript(a, (scrambled ? Line("SET_SCRAMBLE_UNINSTALL") : "") +
-                                 files("a1.txt|a2.txt")));
+    a.Script(
+        SilentScript(a, (scrambled ? Line("SET_SCRAMBLE_UNINSTALL") : "") +
+                            (GetParam().firstForced ? Line("SET_FORCE_REMOVE_TARGET_DIR") : "") +
+                            files("a1.txt|a2.txt")));
     ASSERT_EQ(RunSetup(a), 0);
     for (int run = 0; run < 2; ++run) {
         b.Stock();
@@ -1487,29 +1498,49 @@ TEST_P(TwoProducts, InOneFolderEachUninstallsOnlyWhatItInstalled) {
     EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, b.EntryKey(), "UnInstallString"),
               a.App("UnInstall_2.exe"));
 
-    EXPECT_EQ(UninstallFromEntry(b), "");
-    EXPECT_TRUE(zktest::WaitRemoved(a.App("UnInstall_2.exe")));
     char temp[MAX_PATH] = "";
     GetTempPathA(MAX_PATH, temp);
-    EXPECT_TRUE(zktest::WaitRemoved(std::string(temp) + "_DEL_ME_.BAT")); // its folder tried
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, b.EntryKey()));
-    for (const char* gone : {"b1.txt", "UnInstall_2.txt"})
-        EXPECT_FALSE(zktest::Exists(a.App(gone))) << gone;
-    for (const char* kept : {"a1.txt", "a2.txt", "UnInstall.exe", "UnInstall.txt", "Setup.log"})
-        EXPECT_TRUE(zktest::Exists(a.App(kept))) << kept;
-    EXPECT_EQ(zktest::ReadBytes(a.App("a1.txt")), "the first's");
-    EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, a.EntryKey(), "UnInstallString"),
-              a.App("UnInstall.exe"));
-
-    EXPECT_EQ(UninstallFromEntry(a), "");
+    const std::string batch = std::string(temp) + "_DEL_ME_.BAT";
+    if (GetParam().firstGoesFirst) {
+        EXPECT_EQ(UninstallFromEntry(a), "");
+        EXPECT_TRUE(zktest::WaitRemoved(a.App("UnInstall.exe")));
+        EXPECT_TRUE(zktest::WaitRemoved(batch)); // its folder tried
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, a.EntryKey()));
+        for (const char* gone : {"a1.txt", "a2.txt", "UnInstall.txt", "Setup.log"})
+            EXPECT_FALSE(zktest::Exists(a.App(gone))) << gone;
+        for (const char* kept : {"b1.txt", "UnInstall_2.exe", "UnInstall_2.txt"})
+            EXPECT_TRUE(zktest::Exists(a.App(kept))) << kept;
+        EXPECT_EQ(zktest::ReadBytes(a.App("b1.txt")), "the second's");
+        EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, b.EntryKey(), "UnInstallString"),
+                  a.App("UnInstall_2.exe"));
+        EXPECT_EQ(UninstallFromEntry(b), "");
+    } else {
+        EXPECT_EQ(UninstallFromEntry(b), "");
+        EXPECT_TRUE(zktest::WaitRemoved(a.App("UnInstall_2.exe")));
+        EXPECT_TRUE(zktest::WaitRemoved(batch)); // its folder tried
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, b.EntryKey()));
+        for (const char* gone : {"b1.txt", "UnInstall_2.txt"})
+            EXPECT_FALSE(zktest::Exists(a.App(gone))) << gone;
+        for (const char* kept : {"a1.txt", "a2.txt", "UnInstall.exe", "UnInstall.txt", "Setup.log"})
+            EXPECT_TRUE(zktest::Exists(a.App(kept))) << kept;
+        EXPECT_EQ(zktest::ReadBytes(a.App("a1.txt")), "the first's");
+        EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, a.EntryKey(), "UnInstallString"),
+                  a.App("UnInstall.exe"));
+        EXPECT_EQ(UninstallFromEntry(a), "");
+    }
     EXPECT_TRUE(zktest::WaitRemoved(a.app));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, a.EntryKey()));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, b.EntryKey()));
     for (const Package* p : {&a, &b})
         EXPECT_EQ(zktest::ReadBytes(p->root + "\\canary.txt"), kCanary);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, TwoProducts, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "scrambled" : "plain"; });
+INSTANTIATE_TEST_SUITE_P(Scripts, TwoProducts,
+                         ::testing::Values(TwoCase{"plain", false, false, false},
+                                           TwoCase{"scrambled", true, false, false},
+                                           TwoCase{"first_goes_first", false, true, false},
+                                           TwoCase{"forced_first_goes_first", false, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // An Add/Remove entry of another program under the product's name (its own uninstaller, its
 // own cache record) is never written over: the product takes a key of its own with the same
