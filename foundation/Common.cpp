@@ -50,6 +50,12 @@ bool IsExistingDir(const Text& path) {
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool IsExistingFile(const Text& path) {
+    if (path.empty()) return false;
+    DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 Text GetSystem16Dir() {
     Text system = GetSystemDir(false);
     size_t at = system.rfind("32");

@@ -27,6 +27,7 @@ Text GetCommonFilesDir();
 Text GetStartMenuDir();
 Text GetUserDir(); // computed once per process
 bool IsExistingDir(const Text& path);
+bool IsExistingFile(const Text& path);
 
 Text FormatDateCode(char code); // today's date in the local time
 Text ExpandDateMacro(const Text& text);

@@ -1,4 +1,5 @@
 #include "Process.h"
+#include "Common.h"
 #include "Global.h"
 #include "Handles.h"
 #include "SysLibs.h"
@@ -187,11 +188,6 @@ bool WaitForProgramExit(const Text& program, DWORD limitMs) {
 
 namespace {
 
-bool IsFile(const Text& path) {
-    DWORD a = GetFileAttributesA(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // Waits on the started process itself, in rounds that keep the caller's windows alive.
 void WaitForProcess(HANDLE process, const Text& what) {
     DWORD start = GetTickCount();
@@ -210,8 +206,8 @@ Text CurrentFolder() {
 
 Text ProgramCommandLine(const Text& path, const Text& parameters) {
     // Unquoted, "C:\Prog Dir\app.exe" would start a C:\Prog.exe first.
-    bool quote =
-        path.find(' ') != Text::npos && path[0] != '"' && (IsFile(path) || IsFile(path + ".exe"));
+    bool quote = path.find(' ') != Text::npos && path[0] != '"' &&
+                 (IsExistingFile(path) || IsExistingFile(path + ".exe"));
     return (quote ? "\"" + path + "\"" : path) + " " + parameters;
 }
 
@@ -277,7 +273,7 @@ bool IsUserAdmin() {
 }
 
 bool HasDotNetRuntimeIn(const Text& systemDirWithBackslash) {
-    return IsFile(systemDirWithBackslash + "mscoree.dll");
+    return IsExistingFile(systemDirWithBackslash + "mscoree.dll");
 }
 
 bool IsDotNetInstalled() {

@@ -12,11 +12,6 @@ namespace zk {
 
 namespace {
 
-bool IsFile(const Text& path) {
-    const DWORD a = GetFileAttributesA(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // Items of a "|"-separated list of file names, blanks trimmed, empty ones left out.
 TextList FileNamesOf(const Text& list) {
     TextList names;
@@ -46,10 +41,10 @@ bool Stopped(const InstallHost& host) {
 
 // A file where none was is recorded, with the engine folder's copy when the install took it.
 bool Install(const InstallHost& host, const InstallFileRequest& request) {
-    const bool fresh = !IsFile(request.target);
+    const bool fresh = !IsExistingFile(request.target);
     if (!host.installFile || !host.installFile(request)) return false;
     if (fresh && host.made) {
-        const bool consumed = !request.keepSource && !IsFile(request.source);
+        const bool consumed = !request.keepSource && !IsExistingFile(request.source);
         host.made->files.push_back({request.target, consumed ? request.source : Text()});
     }
     return true;
@@ -137,17 +132,6 @@ bool RegisterUninstaller(const InstallHost& host, bool& written) {
     return true;
 }
 
-// The key's line, then lines for the parents it will make (taken when empty, deepest first):
-// false when one could not be written, and the key must not be made.
-bool AddKeyLinesFirst(const InstallHost& host, const Text& key) {
-    if (key.empty()) return true;
-    const TextList parents = MissingParentKeys(key);
-    if (!AddKeyLine(host, key)) return false;
-    for (const Text& parent : parents)
-        if (!AddUninstall(host, CommandLine("REMOVE_EMPTY_REG_KEY", parent))) return false;
-    return true;
-}
-
 // App Paths names one program per file name: an entry of another program's stays as it is.
 bool RegisterAppPathOf(const InstallHost& host, const Text& program) {
     const Text name = FileNameOfPath(program);
@@ -165,6 +149,15 @@ bool RegisterAppPathOf(const InstallHost& host, const Text& program) {
 
 } // namespace
 
+bool AddKeyLinesFirst(const InstallHost& host, const Text& key) {
+    if (key.empty()) return true;
+    const TextList parents = MissingParentKeys(key);
+    if (!AddKeyLine(host, key)) return false;
+    for (const Text& parent : parents)
+        if (!AddUninstall(host, CommandLine("REMOVE_EMPTY_REG_KEY", parent))) return false;
+    return true;
+}
+
 bool MadeBeforeCopy::HasFile(const Text& path) const {
     for (const File& f : files)
         if (TextEquals(f.target, path)) return true;
@@ -175,7 +168,7 @@ void TakeBack(MadeBeforeCopy& made) {
     for (auto key = made.keys.rbegin(); key != made.keys.rend(); ++key) DeleteRegKey(*key);
     for (auto f = made.files.rbegin(); f != made.files.rend(); ++f) {
         SetFileAttributesA(f->target.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (f->consumed.empty() || IsFile(f->consumed) ||
+        if (f->consumed.empty() || IsExistingFile(f->consumed) ||
             !MoveFileExA(f->target.c_str(), f->consumed.c_str(), MOVEFILE_COPY_ALLOWED))
             DeleteFileA(f->target.c_str());
     }
@@ -274,7 +267,7 @@ bool TOriginalInfoFile::Place(const InstallHost& host) {
     const Text name = host.script->GetOriginalInfoFileName();
     if (name.empty()) return false;
     InstallFileRequest r = EngineFileRequest(host, name);
-    if (!IsFile(r.source)) return false;
+    if (!IsExistingFile(r.source)) return false;
     r.removalLines = true;
     // Only a copy in place takes values: never an INI file of that name made from nothing.
     if (!Install(host, r)) return false;
@@ -331,7 +324,7 @@ bool WriteAppRegistrationAndInfo(const InstallHost& host, TOriginalInfoFile& inf
     if (!autoUpdate.empty()) {
         InstallFileRequest r = EngineFileRequest(host, autoUpdate);
         r.removalLines = true;
-        if (IsFile(r.source)) Install(host, r);
+        if (IsExistingFile(r.source)) Install(host, r);
     }
     return !Stopped(host) && written && !(host.uninstall && host.uninstall->Failed());
 }

@@ -74,6 +74,11 @@ void LogLine(const InstallHost& host, const Text& line);
 bool AddUninstall(const InstallHost& host, const Text& line, bool forced = false);
 bool AddUninstall(const InstallHost& host, const UninstallLines& lines);
 
+// The key's REMOVE_REG_KEY line, then REMOVE_EMPTY_REG_KEY lines for the parents it will make
+// (taken when empty, deepest first); false when one could not be written, and the key must not
+// be made.
+bool AddKeyLinesFirst(const InstallHost& host, const Text& key);
+
 // The header values from the script and the language texts.
 UninstallHeaderTexts HeaderTextsOf(const InstallHost& host);
 

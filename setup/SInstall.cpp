@@ -37,11 +37,6 @@ void ShowRunError(const Text& key, const char* def, const Text& value) {
                  LangString("MsgBox", "BtnText", DefaultButtonCaptions), GetLangCharset());
 }
 
-bool IsFileThere(const Text& path) {
-    const DWORD a = GetFileAttributesA(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 bool IsChecked(HWND button) {
     return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
@@ -304,7 +299,7 @@ bool TSDialogForm::FailRun(bool boxShown) {
 void TSDialogForm::UndoIfNoUninstaller() {
     const Text script = Uninstall().Path();
     const Text engine = UninstallEnginePath(script);
-    if (IsFileThere(engine) && !madeBeforeCopy_.HasFile(engine)) return;
+    if (IsExistingFile(engine) && !madeBeforeCopy_.HasFile(engine)) return;
     TakeBack(madeBeforeCopy_);
     if (uninstall_) {
         uninstall_->Close();

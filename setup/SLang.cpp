@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "Common.h"
 #include "Files.h"
 #include "UtilPlus.h"
 
@@ -42,16 +43,6 @@ int CharsetOf(const TLangTable& table) {
     return table.Find("General", "Charset", value) ? StrToIntDef(value, 0) : 0;
 }
 
-bool IsFolder(const Text& path) {
-    DWORD a = GetFileAttributesA(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool IsFile(const Text& path) {
-    DWORD a = GetFileAttributesA(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 int LangIdOf(const Text& file) {
     return StrToIntDef(ReadIniFileString(file, "General", "LangID", ""), -1);
 }
@@ -68,7 +59,7 @@ Text ChooseLanguage(const TScript& script, const Text& folder, int userLanguage)
         if (cursor == 0) break;
         if (single || LangIdOf(folder + name + ".lng") == userLanguage) return name;
     } while (true);
-    return IsFile(folder + "English.lng") ? Text("English") : Text();
+    return IsExistingFile(folder + "English.lng") ? Text("English") : Text();
 }
 
 } // namespace
@@ -84,7 +75,7 @@ void SelectLanguageFileIn(const TScript& script, const Text& engineDir, int user
     LanguageState& state = State();
     state.chosen.reset();
     state.charset = 0;
-    const Text folder = IsFolder(engineDir + "LANG") ? engineDir + "LANG\\" : engineDir;
+    const Text folder = IsExistingDir(engineDir + "LANG") ? engineDir + "LANG\\" : engineDir;
     const Text name = ChooseLanguage(script, folder, userLanguage);
     if (name.empty()) return;
     state.chosen = TLangTable(LoadFile(folder + name + ".lng")); // missing: an empty table

@@ -18,16 +18,6 @@ namespace {
 
 constexpr UINT FontChangeWaitMs = 1000;
 
-bool IsFile(const Text& path) {
-    const DWORD a = GetFileAttributesA(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool IsDir(const Text& path) {
-    const DWORD a = GetFileAttributesA(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 Text WithoutTrailingBackslash(Text path) {
     while (EndsWithChar(path, '\\')) path.pop_back();
     return path;
@@ -103,7 +93,7 @@ class ShortcutRun {
         }
         const TextList newFolders = MissingFolders(r);
         const Text path = post_.createLink ? post_.createLink(r) : Text();
-        if (!HasLinkExtension(path) || !IsFile(path)) return {};
+        if (!HasLinkExtension(path) || !IsExistingFile(path)) return {};
         for (const Text& f : newFolders) created_.insert(UpperCase(f));
         return path;
     }
@@ -279,7 +269,7 @@ class ShortcutRun {
         if (folder.empty()) return missing;
         for (const Text& level : LevelsOf(r.subFolder)) {
             folder += "\\" + level;
-            if (!IsDir(folder)) missing.push_back(folder);
+            if (!IsExistingDir(folder)) missing.push_back(folder);
         }
         return missing;
     }
@@ -422,11 +412,7 @@ bool InstallFonts(const InstallHost& host, const TextList& fontFiles) {
 bool ApplyUserInfoKey(const InstallHost& host) {
     const TScript& s = *host.script;
     const Text key = UserInfoKeyOf(s.GetCompanyName(), s.GetProgName(), s.GetProgVersion());
-    if (key.empty()) return true;
-    const TextList parents = MissingParentKeys(key);
-    if (!AddUninstall(host, CommandLine("REMOVE_REG_KEY", key))) return false;
-    for (const Text& parent : parents)
-        if (!AddUninstall(host, CommandLine("REMOVE_EMPTY_REG_KEY", parent))) return false;
+    if (!AddKeyLinesFirst(host, key)) return false;
     WriteUserInfoKey(s.GetCompanyName(), s.GetProgName(), s.GetProgVersion(),
                      StripLineBreaks(host.userName), StripLineBreaks(host.companyName));
     return true;

@@ -1,5 +1,6 @@
 #include "SUnWriter.h"
 
+#include "Common.h"
 #include "Files.h"
 #include "Handles.h"
 #include "Scramble.h"
@@ -10,11 +11,6 @@ namespace zk {
 namespace {
 
 constexpr size_t HeaderSize = 13; // marker and key of a scrambled script
-
-bool IsFile(const Text& path) {
-    const DWORD a = GetFileAttributesA(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // The whole file; false when it exists but cannot be read (an empty file reads as "").
 bool ReadWhole(const Text& path, Text& bytes) {
@@ -113,7 +109,7 @@ void TUninstallWriter::Remember(const Text& line) {
 bool TUninstallWriter::Start() {
     if (started_) return true;
     if (Path().empty()) return false;
-    if (IsFile(path_)) {
+    if (IsExistingFile(path_)) {
         continued_ = true;
         Text raw;
         if (!ReadWhole(path_, raw)) return false;

@@ -1,5 +1,6 @@
 #include "SelFolder.h"
 
+#include "Common.h"
 #include "Ctrls.h"
 #include "Files.h"
 #include "Handles.h"
@@ -43,8 +44,7 @@ LRESULT CALLBACK RememberPlaceProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) 
 // The user's text: it may name an empty drive.
 bool IsFolder(const Text& path) {
     const QuietDriveErrors quiet;
-    DWORD a = GetFileAttributesA(path.c_str());
-    return !path.empty() && a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+    return IsExistingDir(path);
 }
 
 Text PathOfItem(LPCITEMIDLIST item) {

@@ -21,16 +21,6 @@ DWORD AttributesOf(const Text& path) {
     return GetFileAttributesA(path.c_str());
 }
 
-bool IsFile(const Text& path) {
-    DWORD a = AttributesOf(path);
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool IsFolder(const Text& path) {
-    DWORD a = AttributesOf(path);
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 bool IsSameFolder(const Text& a, const Text& b) {
     return !b.empty() && TextEquals(a, b);
 }
@@ -282,7 +272,7 @@ ItemResult RemoveFileItem(const RemovalContext& ctx, const Text& item) {
     if (TextEquals(file, ctx.ownPath)) return {true, true, "left for the self-deletion"};
     // Also named as shared (an upgrade found it counted by another product): its count decides.
     if (IsSharedItem(ctx, file)) return {true, true, "shared: goes with its count"};
-    if (!IsFile(file)) return {true, true, "not found"};
+    if (!IsExistingFile(file)) return {true, true, "not found"};
     if (!DeleteFileA(file.c_str())) return {false, true, ErrorReason("delete")};
     return {true, true, "deleted"};
 }
@@ -290,7 +280,7 @@ ItemResult RemoveFileItem(const RemovalContext& ctx, const Text& item) {
 ItemResult ClearReadOnlyItem(const RemovalContext&, const Text& item) {
     const Text file = CanonicalizePath(item);
     if (file.empty()) return {true, false, "refused: not a full path"};
-    if (!IsFile(file)) return {true, false, "not found"};
+    if (!IsExistingFile(file)) return {true, false, "not found"};
     if (!SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL))
         return {true, false, ErrorReason("clear attributes")};
     return {true, false, "attributes cleared"};
@@ -299,7 +289,7 @@ ItemResult ClearReadOnlyItem(const RemovalContext&, const Text& item) {
 ItemResult RemoveFontItem(const RemovalContext& ctx, const Text& item) {
     const Text file = CanonicalizePath(item);
     if (file.empty()) return Refused("not a full path");
-    if (!IsFile(file)) return {true, true, "not found"};
+    if (!IsExistingFile(file)) return {true, true, "not found"};
     if (Text why; StaysShared(ctx, file, why)) return {true, true, why};
     if (!RemoveFontResourceA(file.c_str())) return {false, true, ErrorReason("remove font")};
     // A hung top-level window must not hold the run: each one gets a second at most.
@@ -311,7 +301,7 @@ ItemResult RemoveFontItem(const RemovalContext& ctx, const Text& item) {
 ItemResult RemoveSharedFileItem(const RemovalContext&, const Text& item) {
     const Text file = CanonicalizePath(item);
     if (file.empty()) return Refused("not a full path");
-    if (!IsFile(file)) return {true, true, "not found, count kept"};
+    if (!IsExistingFile(file)) return {true, true, "not found, count kept"};
     // The install counted the file under the script's spelling (an 8.3 name, "/"), which the
     // canonical form need not match: that one first.
     uint32_t count = 0;
@@ -340,7 +330,7 @@ ItemResult RemoveSharedFileItem(const RemovalContext&, const Text& item) {
 ItemResult UnregisterOcxItem(const RemovalContext& ctx, const Text& item) {
     const Text file = CanonicalizePath(item);
     if (file.empty()) return Refused("not a full path");
-    if (!IsFile(file)) return {true, true, "not found"};
+    if (!IsExistingFile(file)) return {true, true, "not found"};
     if (Text why; StaysShared(ctx, file, why)) return {true, true, why};
     if (!RegisterServerFile(file, false)) return {false, true, "unregistration failed"};
     return {true, true, "unregistered"};
@@ -355,13 +345,13 @@ ItemResult ForceRemoveDirItem(const RemovalContext& ctx, const Text& item) {
         // the product's and stays, so the item fails.
         const Text real = ResolveLinksAbove(dir);
         if (real.empty())
-            return IsFolder(dir) ? ItemResult{false, true, "link cannot be resolved, kept"}
-                                 : ItemResult{true, true, "not found"};
+            return IsExistingDir(dir) ? ItemResult{false, true, "link cannot be resolved, kept"}
+                                      : ItemResult{true, true, "not found"};
         if (IsSystemFolder(real)) return {false, true, "refused: system folder " + real};
         if (PassesThroughLink(real)) return {false, true, "refused: still a link in " + real};
         dir = real;
     }
-    if (!IsFolder(dir)) return {true, true, "not found"};
+    if (!IsExistingDir(dir)) return {true, true, "not found"};
     const bool own = IsSameFolder(dir, ctx.ownDir) || IsSameFolder(dir, ctx.ownRealDir);
     // Another product installed into it: this product's files went by their own lines, and
     // the rest is not its to take.
@@ -384,8 +374,8 @@ ItemResult RemoveDirItem(const RemovalContext& ctx, const Text& item) {
     if (dir.empty()) return Refused("not a full path");
     if (!IsDirRemovable(ctx.protection, dir)) return {true, false, "kept: DONT_REMOVE_DIR"};
     if (IsSystemFolder(dir)) return Refused("system folder");
-    if (!IsFolder(dir)) return {true, true, "not found"};
-    if (RemoveDirectoryA(dir.c_str()) || !IsFolder(dir)) return {true, true, "removed"};
+    if (!IsExistingDir(dir)) return {true, true, "not found"};
+    if (RemoveDirectoryA(dir.c_str()) || !IsExistingDir(dir)) return {true, true, "removed"};
     const Text why = ErrorReason("remove");
     if (IsSameFolder(dir, ctx.ownDir)) return {true, true, "left for the self-deletion"};
     if (IsDirFailureExcused(ctx.protection, dir)) return {true, true, why + ", excused"};
@@ -484,7 +474,7 @@ ItemResult RemoveEmptyIniFileItem(const RemovalContext& ctx, const Text& item) {
     const Text file = CanonicalizePath(IniFileLocation(Trim(item)));
     if (file.empty()) return Refused("not a full path");
     if (!IsFileRemovable(ctx.protection, file)) return {true, false, "kept: DONT_REMOVE_DIR"};
-    if (!IsFile(file)) return {true, true, "not found"};
+    if (!IsExistingFile(file)) return {true, true, "not found"};
     if (!Trim(LoadFile(file)).empty()) return {true, true, "not empty, kept"};
     if (!DeleteFileA(file.c_str())) return {false, true, ErrorReason("delete")};
     return {true, true, "deleted"};
