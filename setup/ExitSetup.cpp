@@ -20,9 +20,6 @@ constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME;
 void SetExitConfirmed(bool confirmed) {
     gExitConfirmed = confirmed;
 }
-bool IsExitConfirmed() {
-    return gExitConfirmed;
-}
 bool WasExitChosen() {
     return gExitChosen;
 }

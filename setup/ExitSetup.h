@@ -8,7 +8,6 @@ namespace zk {
 // True when the setup may end: at once when the exit is confirmed already, else the answer.
 bool ConfirmExitSetup(HWND owner);
 void SetExitConfirmed(bool confirmed);
-bool IsExitConfirmed();
 // The user answered the question with Exit (the program's own closes are no answer).
 bool WasExitChosen();
 void SetExitDialogShowing(bool showing);

@@ -35,7 +35,6 @@ class TUninstallWriter {
     // when this run started; none for a new script.
     const TextList& EarlierLines();
 
-    bool Enabled() const { return enabled_; }
     // A write has failed during this run.
     bool Failed() const { return failed_; }
     // This run made the file (it was not there when the first line came).

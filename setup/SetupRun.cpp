@@ -139,15 +139,11 @@ void SetAdminTest(AdminTest test) {
     gAdminTest = test ? test : IsUserAdmin;
 }
 
-bool IsBackgroundUpdateMode() {
-    return gBackgroundUpdateMode;
-}
-
 bool InstallPsapiDll() {
     if (!IsWinNT()) return false;
     if (HMODULE psapi = LoadSystemLibrary("psapi.dll")) {
         FreeLibrary(psapi);
-        return false;
+        return true;
     }
     TraceLine("psapi.dll not found: running programs are found through ToolHelp");
     return false;

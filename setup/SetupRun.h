@@ -20,7 +20,6 @@ bool CheckAdminRights(const TScript& script);
 bool CheckDotNetFramework(const TScript& script);
 void WarnIfProgramRunning(const TScript& script);
 void ReadOriginalInfoFiles(TScript& script);
-bool IsBackgroundUpdateMode();
 
 // The administrator test of CheckAdminRights; the test host replaces it.
 using AdminTest = bool (*)();

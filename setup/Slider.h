@@ -29,13 +29,11 @@ class TSlider {
 
     int TrackWidth() const { return trackWidth_; }
     void SetTrackWidth(int v) { Store(trackWidth_, v); }
-    COLORREF TrackColor() const { return trackColor_; }
     void SetTrackColor(COLORREF v) { Store(trackColor_, v); }
     TSliderOrientation Orientation() const { return orientation_; }
     void SetOrientation(TSliderOrientation v) { Store(orientation_, v); }
     int ThumbHeight() const { return thumbHeight_; }
     void SetThumbHeight(int v) { Store(thumbHeight_, v); }
-    COLORREF ThumbColor() const { return thumbColor_; }
     void SetThumbColor(COLORREF v) { Store(thumbColor_, v); }
     bool Ctl3D() const { return ctl3D_; }
     void SetCtl3D(bool v) { Store(ctl3D_, v); }
