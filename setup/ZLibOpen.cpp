@@ -184,17 +184,18 @@ bool InflateHandles(HANDLE in, HANDLE out, const ChunkLease& chunks, const Progr
     return true;
 }
 
-// The bytes of in as they are, a chunk at a time.
-bool CopyHandles(HANDLE in, HANDLE out, const ChunkLease& chunks, size_t chunk,
+// The size bytes of in as they are, a chunk at a time: a small file takes one read.
+bool CopyHandles(HANDLE in, HANDLE out, int64_t size, const ChunkLease& chunks, size_t chunk,
                  const ProgressReport& report, int64_t& written) {
-    for (;;) {
+    while (written < size) {
         DWORD got = 0;
-        if (!ReadFile(in, chunks.in(), static_cast<DWORD>(chunk), &got, nullptr)) return false;
-        if (got == 0) return true;
+        const DWORD want = static_cast<DWORD>(std::min<int64_t>(chunk, size - written));
+        if (!ReadFile(in, chunks.in(), want, &got, nullptr) || got == 0) return false;
         if (!WriteAll(out, chunks.in(), got)) return false;
         written += got;
         report(written);
     }
+    return true;
 }
 } // namespace
 
@@ -219,12 +220,12 @@ bool WriteSourceToHandle(const Text& source, bool packed, HANDLE out, ProgressPr
     const size_t step =
         static_cast<size_t>(steps > 0 ? std::max<int64_t>(ChunkSize(size, steps, most), 1) : most);
     if (!(packed ? InflateHandles(in.get(), out, chunks, report, done)
-                 : CopyHandles(in.get(), out, chunks, step, report, done)))
+                 : CopyHandles(in.get(), out, size, chunks, step, report, done)))
         return false;
-    // What the disk holds, not what the writes said: a full disk must not pass as done.
+    // An inflate is judged by what the disk holds, not by what its writes said: a full disk
+    // must not pass as done.
     LARGE_INTEGER onDisk{};
-    if (!GetFileSizeEx(out, &onDisk) || onDisk.QuadPart != done) return false;
-    if (!packed && done != size) return false; // the source changed under the copy
+    if (packed && (!GetFileSizeEx(out, &onDisk) || onDisk.QuadPart != done)) return false;
     // The source's times: the overwrite rules of the next update compare dates.
     SetFileTime(out, &created, &accessed, &written);
     return true;
