@@ -391,19 +391,38 @@ void TCopyEngine::ListSourceTree() {
         size_t end = list.find('|', start);
         if (end == Text::npos) end = list.size();
         if (end > start) {
-            SourceFolder folder{WithoutBackslash(list.substr(start, end - start)), {}};
+            const Text folder = WithoutBackslash(list.substr(start, end - start));
+            const uint32_t at = static_cast<uint32_t>(sourceFolders_.size()) * 2;
             WIN32_FIND_DATAA fd;
-            UniqueFind find(FindFirstFileA((FixSlash(folder.path, true) + "*").c_str(), &fd));
+            UniqueFind find(FindFirstFileA((FixSlash(folder, true) + "*").c_str(), &fd));
             if (find) {
                 do {
-                    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                        folder.names.insert(UpperCaseAnsi(fd.cFileName));
+                    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+                    Text name = UpperCaseAnsi(fd.cFileName);
+                    const bool z = name.size() > 3 && name.compare(name.size() - 3, 3, "._Z") == 0;
+                    if (z) name.resize(name.size() - 3);
+                    sourceNames_.emplace(std::move(name), at + (z ? 1 : 0));
                 } while (FindNextFileA(find.get(), &fd));
             }
-            sourceTree_.push_back(std::move(folder));
+            sourceFolders_.push_back(folder);
         }
         start = end + 1;
     }
+}
+
+std::vector<uint32_t> TCopyEngine::PlacesOf(const Text& upperName) const {
+    std::vector<uint32_t> places;
+    const auto add = [&](const Text& key, bool streamsOnly) {
+        const auto range = sourceNames_.equal_range(key);
+        for (auto it = range.first; it != range.second; ++it)
+            if (!streamsOnly || it->second % 2 == 1) // a "._z" named itself: taken as it is
+                places.push_back(streamsOnly ? it->second - 1 : it->second);
+    };
+    add(upperName, false);
+    const size_t n = upperName.size();
+    if (n > 3 && upperName.compare(n - 3, 3, "._Z") == 0) add(upperName.substr(0, n - 3), true);
+    std::sort(places.begin(), places.end());
+    return places;
 }
 
 bool TCopyEngine::LocateSourceFile(Text& source, bool& packed) {
@@ -414,16 +433,14 @@ bool TCopyEngine::LocateSourceFile(Text& source, bool& packed) {
     TextList names{numbered};
     if (!TextEquals(bare, numbered)) names.push_back(bare);
     for (const Text& name : names) {
-        const Text upper = UpperCaseAnsi(name);
-        for (const SourceFolder& folder : sourceTree_) {
-            for (bool z : {false, true}) {
-                if (!folder.names.count(z ? upper + "._Z" : upper)) continue;
-                Text path = FixSlash(folder.path, true) + name + (z ? "._z" : "");
-                if (!IsFile(path)) continue; // gone since the listing (a consumed source)
-                source = path;
-                packed = z;
-                return true;
-            }
+        // The first folder of the search order, the file as it is before its stream.
+        for (uint32_t at : PlacesOf(UpperCaseAnsi(name))) {
+            const bool z = at % 2 == 1;
+            Text path = FixSlash(sourceFolders_[at / 2], true) + name + (z ? "._z" : "");
+            if (!IsFile(path)) continue; // gone since the listing (a consumed source)
+            source = path;
+            packed = z;
+            return true;
         }
     }
     return false;
@@ -536,9 +553,13 @@ bool TCopyEngine::IsListedSource(const Text& path) const {
     // asking the system costs a scan of the folder for every file kept elsewhere.
     if (treeListed_) {
         const Text folder = FolderOf(path);
-        for (const SourceFolder& f : sourceTree_)
-            if (TextEquals(f.path, folder))
-                return f.names.count(UpperCaseAnsi(NameOf(path))) && IsFile(path);
+        for (size_t k = 0; k < sourceFolders_.size(); ++k) {
+            if (!TextEquals(sourceFolders_[k], folder)) continue;
+            const std::vector<uint32_t> places = PlacesOf(UpperCaseAnsi(NameOf(path)));
+            const bool listed =
+                std::binary_search(places.begin(), places.end(), static_cast<uint32_t>(k) * 2);
+            return listed && IsFile(path);
+        }
     }
     return IsFile(path);
 }

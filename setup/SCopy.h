@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace zk {
@@ -197,11 +198,8 @@ class TCopyEngine {
     bool FailToPlace(const Text& source, const Text& target);
     bool CreatedHere(const Text& folder) const;
     void ListSourceTree();
-
-    struct SourceFolder {
-        Text path;
-        std::unordered_set<Text> names; // upper case by the system's rules (UpperCaseAnsi)
-    };
+    // Where the listing holds a name (upper case): its places in search order.
+    std::vector<uint32_t> PlacesOf(const Text& upperName) const;
 
     CopyInputs inputs_;
     CopyCallbacks cb_;
@@ -211,7 +209,11 @@ class TCopyEngine {
     // Hashes of the targets (upper case) this run put in place or staged: a collision only
     // sends a file the usual way.
     std::unordered_set<size_t> placed_;
-    std::vector<SourceFolder> sourceTree_;
+    // The origin tree as listed once: its folders in search order, and every file name in it
+    // (upper case by the system's rules, UpperCaseAnsi; a stream under the name it inflates
+    // to) with where it lies: folder index * 2, + 1 for a "._z" stream.
+    TextList sourceFolders_;
+    std::unordered_multimap<Text, uint32_t> sourceNames_;
     bool treeListed_ = false;
     TextList comFiles_, fontFiles_;
     FileOutcome lastOutcome_ = FileOutcome::Installed; // of the file reported last

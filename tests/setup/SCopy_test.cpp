@@ -825,6 +825,30 @@ TEST(CopyEngine, NamesMatchAsTheFileSystemComparesThem) {
     EXPECT_FALSE(Exists(p.src + "\\" + upper + "2")) << "consumed after its last use";
 }
 
+// In the origin tree a name is found as it is before its stream, in the tree's order; a
+// stream the script names itself is taken as it is.
+TEST(CopyEngine, OriginTreeAnswersByNameInItsOrder) {
+    Place p("treeorder");
+    const Text cd = p.root + "\\cd", sub = cd + "\\sub";
+    CreateDirectoryA(cd.c_str(), nullptr);
+    CreateDirectoryA(sub.c_str(), nullptr);
+    WriteBytes(cd + "\\both.txt._z", Compress("first folder, packed"));
+    WriteBytes(sub + "\\both.txt", "second folder");
+    WriteBytes(sub + "\\plain.txt", "plain");
+    WriteBytes(sub + "\\plain.txt._z", Compress("packed"));
+    WriteBytes(sub + "\\raw.bin._z", "kept as it is");
+    TScript s = MakeScript({{"SET_SUB_DIR", "<Application Folder>\\app"},
+                            {"SET_COPY_FILES", "both.txt|plain.txt|raw.bin._z"}});
+    Host h;
+    TCopyEngine engine(p.Inputs(s, "|" + cd + "|" + sub + "|"), h.Callbacks());
+    EXPECT_TRUE(engine.CopySelectedComponents());
+    EXPECT_TRUE(h.errors.empty()) << (h.errors.empty() ? "" : h.errors[0]);
+    const Text app = p.dst + "\\app";
+    EXPECT_EQ(ReadBytes(app + "\\both.txt"), "first folder, packed");
+    EXPECT_EQ(ReadBytes(app + "\\plain.txt"), "plain");
+    EXPECT_EQ(ReadBytes(app + "\\raw.bin._z"), "kept as it is");
+}
+
 TEST(CopyEngine, QueuesAndPausesFollowWhatHappened) {
     Place p("queues");
     CreateDirectoryA((p.dst + "\\app").c_str(), nullptr);
