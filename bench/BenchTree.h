@@ -1,6 +1,7 @@
 // The payload trees of the copy and install benches: files in folders d0, d1 ... of a source
-// folder (one copy row each), stored or as zlib streams, and the plain program that copies and
-// inflates such a tree with the system's CopyFile and InflateFile, nothing else.
+// folder (one copy row each), stored or as zlib streams; the plain program that copies and
+// inflates such a tree with the system's CopyFile and InflateFile, nothing else; and the lean
+// copy, which reads and writes each file itself.
 #pragma once
 
 #include "Files.h"
@@ -139,6 +140,72 @@ inline bool PlainCopy(const Tree& t, const Text& target) {
         ok = (t.packed[i] ? zk::InflateFile(from + "._z", to, nullptr)
                           : CopyFileA(from.c_str(), to.c_str(), FALSE) != 0) &&
              ok;
+    }
+    return ok;
+}
+
+// The lean copy, the floor of an engine whose sources are files of their own: per file its
+// own reads and writes on one pair of handles (a small file: one read, one write; a "._z"
+// stream read whole and inflated in memory), the source's times set on the open target.
+// Buffers kept from file to file.
+class LeanCopier {
+  public:
+    bool Copy(const Text& from, const Text& to, bool packed) {
+        zk::UniqueFile in(CreateFileA(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        LARGE_INTEGER size{};
+        FILETIME times[3];
+        if (!in || !GetFileSizeEx(in.get(), &size) ||
+            !GetFileTime(in.get(), &times[0], &times[1], &times[2]))
+            return false;
+        zk::UniqueFile out(CreateFileA(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!out) return false;
+        bool ok = packed ? InflateWhole(in.get(), size.QuadPart, out.get())
+                         : CopyChunks(in.get(), out.get());
+        return ok && SetFileTime(out.get(), &times[0], &times[1], &times[2]);
+    }
+
+  private:
+    static constexpr size_t Chunk = 1 << 20;
+
+    bool CopyChunks(HANDLE in, HANDLE out) {
+        raw_.resize(Chunk);
+        for (;;) {
+            DWORD got = 0;
+            if (!ReadFile(in, raw_.data(), static_cast<DWORD>(raw_.size()), &got, nullptr))
+                return false;
+            if (got == 0) return true;
+            if (!WriteAll(out, raw_.data(), got)) return false;
+        }
+    }
+
+    bool InflateWhole(HANDLE in, int64_t size, HANDLE out) {
+        raw_.resize(static_cast<size_t>(size));
+        DWORD got = 0;
+        if (!ReadFile(in, raw_.data(), static_cast<DWORD>(size), &got, nullptr) || got != size)
+            return false;
+        if (inflated_.size() < 4 * raw_.size() + 4096) inflated_.resize(4 * raw_.size() + 4096);
+        for (;;) {
+            uLongf n = static_cast<uLongf>(inflated_.size());
+            const int code = uncompress(inflated_.data(), &n, raw_.data(), got);
+            if (code == Z_OK) return WriteAll(out, inflated_.data(), n);
+            if (code != Z_BUF_ERROR) return false;
+            inflated_.resize(inflated_.size() * 2);
+        }
+    }
+
+    std::vector<unsigned char> raw_, inflated_;
+};
+
+inline bool LeanCopy(const Tree& t, const Text& target) {
+    CreateDirectoryA(target.c_str(), nullptr);
+    for (const Text& f : t.folders) CreateDirectoryA((target + "\\" + f).c_str(), nullptr);
+    LeanCopier copier;
+    bool ok = true;
+    for (size_t i = 0; i < t.files.size(); ++i) {
+        const Text from = t.src + "\\" + t.files[i] + (t.packed[i] ? "._z" : "");
+        ok = copier.Copy(from, target + "\\" + t.files[i], t.packed[i]) && ok;
     }
     return ok;
 }

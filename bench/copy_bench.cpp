@@ -1,6 +1,7 @@
 // The copy engine against a plain program that copies and inflates the same tree with the
-// system's CopyFile and InflateFile: a tree of 1,000 files (half of them "._z"), 1,000 and
-// 10,000 small files (the scaling), and one large "._z" with the peak working set of the
+// system's CopyFile and InflateFile, and against the lean copy (each file's own read and write;
+// on small files, what the engine adds of its own): a tree of 1,000 files (half of them "._z"),
+// 1,000 and 10,000 small files (the scaling), and one large "._z" with the peak working set of the
 // 32-bit process while the engine installs it. The engine runs with SET_USE_COPY (both sides
 // copy) and a host that appends each uninstall line to a file, as the script writer does;
 // the sources stand in the origin tree, as on a CD, so that no round consumes them.
@@ -73,7 +74,7 @@ bool EngineCopy(const Tree& t, const Text& target, const Text& uninstallPath) {
 // the trees go after the last round: on ext4 a file created right after a tree was deleted
 // takes the slow new-inode path, which would weigh on whichever side came next.
 struct Pair {
-    double plain = 1e30, engine = 1e30;
+    double plain = 1e30, lean = 1e30, engine = 1e30;
     bool ok = true;
 };
 
@@ -86,11 +87,14 @@ Pair Race(const Tree& t, const Text& dir, int rounds) {
         p.ok = zkbench::PlainCopy(t, dir + "\\plain" + round) && p.ok;
         p.plain = std::min(p.plain, Seconds() - t0);
         t0 = Seconds();
+        p.ok = zkbench::LeanCopy(t, dir + "\\lean" + round) && p.ok;
+        p.lean = std::min(p.lean, Seconds() - t0);
+        t0 = Seconds();
         p.ok = EngineCopy(t, dir + "\\dst" + round, script) && p.ok;
         p.engine = std::min(p.engine, Seconds() - t0);
     }
     for (int r = 0; r < rounds; ++r)
-        for (const char* side : {"\\plain", "\\dst"})
+        for (const char* side : {"\\plain", "\\lean", "\\dst"})
             DeleteTree(dir + side + std::to_string(r), true);
     return p;
 }
@@ -165,12 +169,14 @@ int main(int argc, char** argv) {
         CreateDirectoryA(dir.c_str(), nullptr);
         Tree t = zkbench::MakeTree(dir + "\\src", c.count, c.folders, 2048, Packing::Half);
         c.p = Race(t, dir, 3);
-        printf("%d small files of 2 KiB in %d folder(s), half \"._z\": plain %.2f s, engine %.2f "
-               "s%s\n",
-               c.count, c.folders, c.p.plain, c.p.engine, c.p.ok ? "" : "  FAILED");
+        printf("%d small files of 2 KiB in %d folder(s), half \"._z\": plain %.2f s, lean %.2f s, "
+               "engine %.2f s (%.0f us a file beyond the lean copy)%s\n",
+               c.count, c.folders, c.p.plain, c.p.lean, c.p.engine,
+               (c.p.engine - c.p.lean) / c.count * 1e6, c.p.ok ? "" : "  FAILED");
         DeleteTree(dir, true);
     }
     Verdict("engine / plain, 10,000 small files", small[1].p.engine / small[1].p.plain, 1.2);
+    Verdict("engine / lean, 10,000 small files", small[1].p.engine / small[1].p.lean, 1.1);
     Verdict("engine 10,000 / 1,000 small files", small[1].p.engine / small[0].p.engine, 11);
     DeleteTree(root, true);
     return 0;

@@ -1,11 +1,13 @@
 // The whole silent installation (Setup.exe from its start to its exit: script, wizard, uninstall
 // header, Add/Remove entry, copy, Setup.log and UnInstall.txt line by line) against a plain
 // program (a process of its own) that copies or inflates the same files with CopyFile and
-// InflateFile. Payloads: 1,000 files of `MiB` in all and 1,000 and 10,000 files of 4 KiB (the
-// scaling), each stored and as "._z" streams, and an install of nothing (the engine's start and
-// end). Both copy (SET_USE_COPY); the sources stand in a sub-folder of the engine's folder, which
-// the engine searches as its origin tree and never consumes. Setup.exe's peak working set is read
-// while it runs. Each row prints its target beside it.
+// InflateFile, and against the lean copy (the same, each file read and written by its own
+// calls on one pair of handles: the floor for sources that are files of their own). Payloads: 1,000
+// files of `MiB` in all and 1,000 and 10,000 files of 4 KiB (the scaling), each stored and as "._z"
+// streams, and an install of nothing (the engine's start and end). Both copy (SET_USE_COPY); the
+// sources stand in a sub-folder of the engine's folder, which the engine searches as its origin
+// tree and never consumes. Setup.exe's peak working set is read while it runs. Each row prints its
+// target beside it.
 //
 // Every run writes into a folder of its own. On the disk the trees stay until their payload is
 // done: on ext4 a file created right after a tree was deleted takes the slow new-inode path. On
@@ -40,6 +42,9 @@ using zkbench::Tree;
 namespace {
 
 constexpr double RatioTarget = 1.2, EmptyTarget = 0.25, ScalingTarget = 11, PeakTargetMiB = 32;
+// Small files: Setup.exe against the lean copy; large files: against NSIS; an install of
+// nothing: seconds beyond NSIS's.
+constexpr double LeanTarget = 1.1, NsisLargeTarget = 1.0, EmptyBeyondNsis = 0.1;
 constexpr DWORD RunLimitMs = 600000;
 
 struct Options {
@@ -225,9 +230,10 @@ struct Contender {
 };
 
 struct Row {
-    Contender plain{"plain", "plain"}, setup{"Setup.exe", "dst"},
+    Contender plain{"plain", "plain"}, lean{"lean copy", "lean"}, setup{"Setup.exe", "dst"},
         earlier{"earlier Setup.exe", "old"}, nsis{"NSIS", "nsis"};
     int files = 0;
+    bool small = false; // files of a few KiB
 };
 
 class Bench {
@@ -235,11 +241,14 @@ class Bench {
     Bench(Options o, Text root, bool onTmpfs)
         : o_(std::move(o)), root_(std::move(root)), tmpfs_(onTmpfs) {}
 
-    // Plain, Setup.exe, the earlier Setup.exe and NSIS in turn, the order turning each round.
-    Row Race(const Package& p) {
+    // Plain, lean, Setup.exe, the earlier Setup.exe and NSIS in turn, the order turning each
+    // round.
+    Row Race(const Package& p, bool small) {
         Row row;
         row.files = static_cast<int>(p.tree.files.size());
+        row.small = small;
         std::vector<Contender*> order{&row.plain, &row.setup};
+        if (row.files > 0) order.push_back(&row.lean);
         if (!o_.compare.empty()) order.push_back(&row.earlier);
         if (!p.nsisInstaller.empty()) order.push_back(&row.nsis);
         for (int r = 0; r < o_.rounds; ++r) {
@@ -264,9 +273,9 @@ class Bench {
   private:
     RunResult RunOne(const Package& p, const Contender& c, const Text& target) {
         // A process of its own, as Setup.exe is: both pay the system's start of a program.
-        if (c.tag == "plain")
+        if (c.tag == "plain" || c.tag == "lean")
             return RunProgram(BinDir() + "\\install_bench.exe",
-                              "--plain \"" + p.tree.src + "\" \"" + target + "\"", p.dir);
+                              "--" + c.tag + " \"" + p.tree.src + "\" \"" + target + "\"", p.dir);
         if (c.tag == "nsis") return RunProgram(p.nsisInstaller, "/S /D=" + target, p.dir);
         return RunSetup(p, c.tag == "dst" ? "Setup.exe" : "SetupEarlier.exe", target);
     }
@@ -281,8 +290,8 @@ const char* Met(bool met) {
 }
 
 void PrintHeader(const Options& o, const Text& setup) {
-    printf("Silent installation by Setup.exe against a plain CopyFile/InflateFile program, each a "
-           "process of its own\n");
+    printf("Silent installation by Setup.exe against a plain CopyFile/InflateFile program and the "
+           "lean copy, each a process of its own\n");
     printf("  Setup.exe: %s (%.1f MiB)%s%s\n", setup.c_str(), MiB(double(FileSize(setup))),
            o.compare.empty() ? "" : "; earlier Setup.exe: ", o.compare.c_str());
     printf(
@@ -294,16 +303,31 @@ void PrintHeader(const Options& o, const Text& setup) {
            "ratio", "<= 1.2", "per file", "peak WS (< 32)");
 }
 
-// The earlier Setup.exe against the plain program, NSIS against Setup.exe.
+// The lean copy and NSIS against Setup.exe, each with its target where it has one; on small
+// files NSIS against the lean copy too: the part of the gap that is the sources' layout. The
+// earlier Setup.exe against the plain program.
 void PrintExtra(const Contender& c, const Row& row) {
     if (!c.ran) return;
     const double t = c.Time(), plain = row.plain.Time(), setup = row.setup.Time();
-    char relation[48] = "";
-    if (c.tag == "nsis" && t > 0)
-        snprintf(relation, sizeof relation, "Setup.exe / NSIS %.2f", setup / t);
-    else if (c.tag != "nsis" && row.files > 0 && plain > 0)
+    char relation[96] = "";
+    const double r = t > 0 ? setup / t : 0;
+    if (c.tag == "lean" && row.small)
+        snprintf(relation, sizeof relation, "Setup.exe / lean %.2f (<= %.1f: %s)", r, LeanTarget,
+                 Met(r > 0 && r <= LeanTarget));
+    else if (c.tag == "lean")
+        snprintf(relation, sizeof relation, "Setup.exe / lean %.2f", r);
+    else if (c.tag == "nsis" && row.files == 0)
+        snprintf(relation, sizeof relation, "Setup.exe - NSIS %.2f s (<= %.1f: %s)", setup - t,
+                 EmptyBeyondNsis, Met(setup - t <= EmptyBeyondNsis));
+    else if (c.tag == "nsis" && row.small && row.lean.ran && t > 0)
+        snprintf(relation, sizeof relation, "Setup.exe / NSIS %.2f, lean / NSIS %.2f", r,
+                 row.lean.Time() / t);
+    else if (c.tag == "nsis")
+        snprintf(relation, sizeof relation, "Setup.exe / NSIS %.2f (<= %.1f: %s)", r,
+                 NsisLargeTarget, Met(r > 0 && r <= NsisLargeTarget));
+    else if (row.files > 0 && plain > 0)
         snprintf(relation, sizeof relation, "ratio %.2f", t / plain);
-    printf("  %-5s   %-32s %8s %11.2f   %-24s peak WS %.1f MiB%s\n", "", c.label.c_str(), "", t,
+    printf("  %-5s   %-32s %8s %11.2f   %-40s peak WS %.1f MiB%s\n", "", c.label.c_str(), "", t,
            relation, MiB(double(c.peak)), c.ok ? "" : "   FAILED");
 }
 
@@ -316,6 +340,7 @@ void PrintRow(const Bench& b, const Package& p, const Row& row, double empty) {
                Met(setup < EmptyTarget), row.setup.ok ? "" : "   FAILED");
         PrintExtra(row.earlier, row);
         PrintExtra(row.nsis, row);
+        fflush(stdout);
         return;
     }
     const double ratio = plain > 0 ? setup / plain : 0;
@@ -324,13 +349,14 @@ void PrintRow(const Bench& b, const Package& p, const Row& row, double empty) {
     printf("  %-5s %-34s %8.2f %11.2f %6.2f %7s %6.0f us %9.1f MiB %s%s\n", b.Where(),
            p.title.c_str(), plain, setup, ratio, Met(ratio <= RatioTarget), perFile, peak,
            Met(peak < PeakTargetMiB), row.plain.ok && row.setup.ok ? "" : "   FAILED");
+    PrintExtra(row.lean, row);
     PrintExtra(row.earlier, row);
     PrintExtra(row.nsis, row);
     fflush(stdout);
 }
 
 bool RowOk(const Row& row) {
-    return row.plain.ok && row.setup.ok && row.earlier.ok && row.nsis.ok;
+    return row.plain.ok && row.lean.ok && row.setup.ok && row.earlier.ok && row.nsis.ok;
 }
 
 struct PayloadSet {
@@ -396,7 +422,7 @@ bool RunAt(Bench& b, const std::vector<std::pair<Text, Text>>& engines) {
                     dir, name, NsisScript(files, s.count == 0, packed, name + ".exe"));
                 if (packed) DeleteTree(dir + "\\" + files, true);
             }
-            Row row = b.Race(p);
+            Row row = b.Race(p, s.count > 0 && s.each < 65536);
             if (s.count == 0) empty = row.setup.Time();
             PrintRow(b, p, row, empty);
             if (s.count == 1000 && s.each == 4096) small1k[packed] = row;
@@ -495,6 +521,8 @@ Tree ReadTree(const Text& src) {
 int main(int argc, char** argv) {
     if (argc == 4 && Text(argv[1]) == "--plain") // the plain program: SRC TARGET
         return zkbench::PlainCopy(ReadTree(argv[2]), argv[3]) ? 0 : 1;
+    if (argc == 4 && Text(argv[1]) == "--lean") // the lean copy: SRC TARGET
+        return zkbench::LeanCopy(ReadTree(argv[2]), argv[3]) ? 0 : 1;
     Options o = ParseOptions(argc, argv);
     const Text setup = o.setup.empty() ? BinDir() + "\\Setup.exe" : o.setup;
     // Each Setup.exe with the UnInstall.exe beside it, else the bench's own.

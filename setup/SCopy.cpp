@@ -163,8 +163,18 @@ void TCopyEngine::Step(const CopyStep& step) const {
     if (cb_.progress) cb_.progress(step);
 }
 
-void TCopyEngine::Report(const Text& source, const Text& target, FileOutcome outcome) const {
+void TCopyEngine::Report(const Text& source, const Text& target, FileOutcome outcome) {
+    lastOutcome_ = outcome;
     if (cb_.fileDone) cb_.fileDone(FileReport{source, target, outcome});
+}
+
+// While music plays, the script's pause after each file put in place lets it be heard.
+void TCopyEngine::PaceAfterFile() {
+    if (lastOutcome_ != FileOutcome::Installed) return;
+    const TScript& script = inputs_.script;
+    const int pause = StrToIntDef(script.GetBgWaveDelay(), 0);
+    if (pause > 0 && !script.GetBgWaveFileName().empty() && Ask(cb_.isMusicPlaying))
+        WaitWithAppMessages(static_cast<DWORD>(pause));
 }
 
 void TCopyEngine::ShowFailure(const Text& key, const Text& def, const Text& value) {
@@ -364,6 +374,7 @@ int TCopyEngine::InstallFileList(const Text& sourceDir, const Text& folder, bool
         bool delayed = false;
         if (!InstallFile(job, delayed)) break;
         ++count;
+        PaceAfterFile();
     }
     return count;
 }
@@ -401,19 +412,38 @@ void TCopyEngine::ListSourceTree() {
         size_t end = list.find('|', start);
         if (end == Text::npos) end = list.size();
         if (end > start) {
-            SourceFolder folder{WithoutBackslash(list.substr(start, end - start)), {}};
+            const Text folder = WithoutBackslash(list.substr(start, end - start));
+            const uint32_t at = static_cast<uint32_t>(sourceFolders_.size()) * 2;
             WIN32_FIND_DATAA fd;
-            UniqueFind find(FindFirstFileA((FixSlash(folder.path, true) + "*").c_str(), &fd));
+            UniqueFind find(FindFirstFileA((FixSlash(folder, true) + "*").c_str(), &fd));
             if (find) {
                 do {
-                    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                        folder.names.insert(UpperCaseAnsi(fd.cFileName));
+                    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+                    Text name = UpperCaseAnsi(fd.cFileName);
+                    const bool z = name.size() > 3 && name.compare(name.size() - 3, 3, "._Z") == 0;
+                    if (z) name.resize(name.size() - 3);
+                    sourceNames_.emplace(std::move(name), at + (z ? 1 : 0));
                 } while (FindNextFileA(find.get(), &fd));
             }
-            sourceTree_.push_back(std::move(folder));
+            sourceFolders_.push_back(folder);
         }
         start = end + 1;
     }
+}
+
+std::vector<uint32_t> TCopyEngine::PlacesOf(const Text& upperName) const {
+    std::vector<uint32_t> places;
+    const auto add = [&](const Text& key, bool streamsOnly) {
+        const auto range = sourceNames_.equal_range(key);
+        for (auto it = range.first; it != range.second; ++it)
+            if (!streamsOnly || it->second % 2 == 1) // a "._z" named itself: taken as it is
+                places.push_back(streamsOnly ? it->second - 1 : it->second);
+    };
+    add(upperName, false);
+    const size_t n = upperName.size();
+    if (n > 3 && upperName.compare(n - 3, 3, "._Z") == 0) add(upperName.substr(0, n - 3), true);
+    std::sort(places.begin(), places.end());
+    return places;
 }
 
 bool TCopyEngine::LocateSourceFile(Text& source, bool& packed) {
@@ -424,16 +454,14 @@ bool TCopyEngine::LocateSourceFile(Text& source, bool& packed) {
     TextList names{numbered};
     if (!TextEquals(bare, numbered)) names.push_back(bare);
     for (const Text& name : names) {
-        const Text upper = UpperCaseAnsi(name);
-        for (const SourceFolder& folder : sourceTree_) {
-            for (bool z : {false, true}) {
-                if (!folder.names.count(z ? upper + "._Z" : upper)) continue;
-                Text path = FixSlash(folder.path, true) + name + (z ? "._z" : "");
-                if (!IsFile(path)) continue; // gone since the listing (a consumed source)
-                source = path;
-                packed = z;
-                return true;
-            }
+        // The first folder of the search order, the file as it is before its stream.
+        for (uint32_t at : PlacesOf(UpperCaseAnsi(name))) {
+            const bool z = at % 2 == 1;
+            Text path = FixSlash(sourceFolders_[at / 2], true) + name + (z ? "._z" : "");
+            if (!IsFile(path)) continue; // gone since the listing (a consumed source)
+            source = path;
+            packed = z;
+            return true;
         }
     }
     return false;
@@ -471,21 +499,6 @@ bool TCopyEngine::KeepFile(const FileJob& job, const Text& source, const Text& t
 
 namespace {
 
-bool CopyOneFile(const Text& source, const Text& target, bool withProgress,
-                 const std::function<void(const CopyStep&)>& progress) {
-    if (withProgress) {
-        ProgressScope scope(progress);
-        return CopyFileWithProgress(source, target, BytesProgress);
-    }
-    bool ok = CopyFileA(source.c_str(), target.c_str(), FALSE) != 0;
-    if (ok && progress) progress(CopyStep{CopyStep::Kind::Bytes, Text(), 10, 10});
-    return ok;
-}
-
-} // namespace
-
-namespace {
-
 // A read-only, hidden or system target refuses to be replaced until its marks are gone. Asked
 // only after a failure: a lookup of a missing name is slow in large folders.
 template <typename Attempt> bool WithTargetMarksCleared(const Text& target, Attempt attempt) {
@@ -511,7 +524,7 @@ Text TCopyEngine::CreateTemp(const Text& target) {
         target, [this](const Text& temp) { return AddLine("REMOVE_FILE(" + temp + ")"); });
 }
 
-TCopyEngine::Placed TCopyEngine::PutInPlace(const Text& source, Text& staged, const Text& target,
+TCopyEngine::Placed TCopyEngine::PutInPlace(const Text& source, Text staged, const Text& target,
                                             bool move) {
     if (move && staged.empty()) {
         Step(CopyStep{CopyStep::Kind::Bytes, Text(), 5, 10});
@@ -525,18 +538,10 @@ TCopyEngine::Placed TCopyEngine::PutInPlace(const Text& source, Text& staged, co
     }
     // The new bytes go beside the target and are renamed over it: the old file stays whole
     // until the new one is (a full disk, a copy that breaks off).
-    if (staged.empty()) {
-        staged = CreateTemp(target);
-        if (staged.empty()) return Placed::Failed;
-        if (!CopyOneFile(source, staged, inputs_.script.GetShowProgBar2(), cb_.progress)) {
-            DropFile(staged);
-            return Placed::Failed;
-        }
-    }
-    if (WithTargetMarksCleared(target, [&] { return ReplaceFileWith(staged, target); })) {
-        staged.clear();
+    if (staged.empty()) staged = StageBeside(source, false, target).path;
+    if (staged.empty()) return Placed::Failed;
+    if (WithTargetMarksCleared(target, [&] { return ReplaceFileWith(staged, target); }))
         return Placed::InPlace;
-    }
     if (StageForRestart(staged, target)) return Placed::Delayed;
     DropFile(staged);
     return Placed::Failed;
@@ -569,55 +574,65 @@ bool TCopyEngine::IsListedSource(const Text& path) const {
     // asking the system costs a scan of the folder for every file kept elsewhere.
     if (treeListed_) {
         const Text folder = FolderOf(path);
-        for (const SourceFolder& f : sourceTree_)
-            if (TextEquals(f.path, folder))
-                return f.names.count(UpperCaseAnsi(NameOf(path))) && IsFile(path);
+        for (size_t k = 0; k < sourceFolders_.size(); ++k) {
+            if (!TextEquals(sourceFolders_[k], folder)) continue;
+            const std::vector<uint32_t> places = PlacesOf(UpperCaseAnsi(NameOf(path)));
+            const bool listed =
+                std::binary_search(places.begin(), places.end(), static_cast<uint32_t>(k) * 2);
+            return listed && IsFile(path);
+        }
     }
     return IsFile(path);
 }
 
 // Nothing can be at the target yet when its folder was made by this run and the run has not
 // put the name there: the new bytes may go straight under the target's name. Shared files
-// keep the usual way (their count comes with their lines), and so do moves, the copies of the
-// second progress bar and names too long to be created.
-bool TCopyEngine::IsFreshTarget(const FileJob& job, const Text& target, bool packed,
-                                bool move) const {
-    if (move || FileFlagShared(job.flags) || (!packed && inputs_.script.GetShowProgBar2()))
-        return false;
+// keep the usual way (their count comes with their lines), and so do moves and names too long
+// to be created.
+bool TCopyEngine::IsFreshTarget(const FileJob& job, const Text& target, bool move) const {
+    if (move || FileFlagShared(job.flags)) return false;
     // A name the system takes only as a rename's target (one beyond MAX_PATH under Wine).
     if (target.size() >= MAX_PATH) return false;
     return CreatedHere(FolderOf(target)) && !placed_.count(PlacedKey(target));
 }
 
-// Writes a fresh target in place, created new: a file that turned up meanwhile is left to the
-// usual way (Taken). A failure removes what it wrote, which by IsFreshTarget is its own.
-TCopyEngine::Fresh TCopyEngine::WriteFresh(const Text& source, const Text& target, bool packed) {
-    if (!packed) {
-        if (CopyFileA(source.c_str(), target.c_str(), TRUE)) {
-            Step(CopyStep{CopyStep::Kind::Bytes, Text(), 10, 10});
-            return Fresh::Written;
-        }
-        if (IsExistsError(GetLastError())) return Fresh::Taken;
-        DeleteFileA(target.c_str());
-        return Fresh::Failed;
-    }
-    UniqueFile out(CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+TCopyEngine::Written TCopyEngine::WriteNewBytes(const Text& source, bool packed, const Text& path,
+                                                bool fresh) {
+    UniqueFile out(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                               fresh ? CREATE_NEW : TRUNCATE_EXISTING,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!out) return IsExistsError(GetLastError()) ? Fresh::Taken : Fresh::Failed;
-    Fresh result = Fresh::Failed;
+    if (!out) return fresh && IsExistsError(GetLastError()) ? Written::Taken : Written::Failed;
+    // The second bar moves by tenths of a file when the script shows it.
+    const int steps = inputs_.script.GetShowProgBar2() ? 10 : 0;
+    Written result = Written::Failed;
     try {
         ProgressScope scope(cb_.progress);
-        if (InflateFileToHandle(source, out.get(), BytesProgress, nullptr) &&
+        if (WriteSourceToHandle(source, packed, out.get(), BytesProgress, steps) &&
             CloseHandle(out.release()))
-            result = Fresh::Written;
+            result = Written::Done;
     } catch (const EZLibError&) {
-        result = Fresh::BadStream;
+        result = Written::BadStream;
     }
-    if (result != Fresh::Written) {
+    if (result != Written::Done) {
         out.reset();
-        DeleteFileA(target.c_str());
+        DeleteFileA(path.c_str());
     }
     return result;
+}
+
+TCopyEngine::Staged TCopyEngine::StageBeside(const Text& source, bool packed, const Text& target) {
+    Staged staged{CreateTemp(target), Written::Failed};
+    if (staged.path.empty()) return staged;
+    staged.result = WriteNewBytes(source, packed, staged.path, false);
+    if (staged.result != Written::Done) staged.path.clear(); // removed by the writer
+    return staged;
+}
+
+bool TCopyEngine::FailWrite(const Text& source, const Text& target, Written result) {
+    if (result == Written::BadStream)
+        return FailFile(source, target, FileOutcome::BadStream, BadStreamKey, BadStreamText,
+                        source);
+    return FailToPlace(source, target);
 }
 
 bool TCopyEngine::InstallFile(const FileJob& job, bool& delayed) {
@@ -650,29 +665,24 @@ bool TCopyEngine::InstallFile(const FileJob& job, bool& delayed) {
         Report(source, target, FileOutcome::Installed);
         return true;
     }
-    const FileDone done{source, packed, keep, GetFileAttributesA(source.c_str())};
     const bool move = !packed && !keep && !script.GetUseCopy() && platform_.nt &&
                       source.size() >= 3 && target.size() >= 3 &&
                       TextEquals(source.substr(0, 3), target.substr(0, 3));
+    // A move keeps the source's marks; the writer's files have none.
+    const FileDone done{source, keep,
+                        move ? GetFileAttributesA(source.c_str()) : INVALID_FILE_ATTRIBUTES};
 
     // The target's lines come before its first byte: a run killed while it is written leaves
     // nothing the uninstallation does not know.
     bool linesWritten = false;
-    if (IsFreshTarget(job, target, packed, move)) {
+    if (IsFreshTarget(job, target, move)) {
         if (!WriteRemovalLines(job, target))
             return FailFile(source, target, FileOutcome::Failed, Text(), Text(), Text());
         linesWritten = true;
-        switch (WriteFresh(source, target, packed)) {
-        case Fresh::Written:
+        const Written written = WriteNewBytes(source, packed, target, true);
+        if (written == Written::Done)
             return FinishFile(job, target, done, Placed::InPlace, delayed);
-        case Fresh::BadStream:
-            return FailFile(source, target, FileOutcome::BadStream, BadStreamKey, BadStreamText,
-                            source);
-        case Fresh::Failed:
-            return FailToPlace(source, target);
-        case Fresh::Taken:
-            break;
-        }
+        if (written != Written::Taken) return FailWrite(source, target, written);
     }
 
     // A stream is inflated beside its target before anything is decided, so a bad one leaves
@@ -681,21 +691,9 @@ bool TCopyEngine::InstallFile(const FileJob& job, bool& delayed) {
     if (packed) {
         if (!job.force && EffectiveMode(job.mode, job.flags) == 4 && IsFile(target))
             return KeepFile(job, source, target);
-        staged = CreateTemp(target);
-        if (staged.empty()) return FailToPlace(source, target);
-        bool ok = false;
-        try {
-            ProgressScope scope(cb_.progress);
-            ok = InflateFileInto(source, staged, BytesProgress, nullptr);
-        } catch (const EZLibError&) {
-            DropFile(staged);
-            return FailFile(source, target, FileOutcome::BadStream, BadStreamKey, BadStreamText,
-                            source);
-        }
-        if (!ok) {
-            DropFile(staged);
-            return FailToPlace(source, target);
-        }
+        const Staged inflated = StageBeside(source, true, target);
+        if (inflated.path.empty()) return FailWrite(source, target, inflated.result);
+        staged = inflated.path;
     }
     if (!job.force && !ShouldOverwrite(packed ? staged : source, target, job.mode, job.flags)) {
         DropFile(staged);
@@ -714,16 +712,12 @@ bool TCopyEngine::FinishFile(const FileJob& job, const Text& target, const FileD
                              Placed placed, bool& delayed) {
     if (placed == Placed::InPlace) {
         Log(Text(Continue) + "OK");
-        // A copy takes its source's marks (read-only from a CD); a fresh inflate has none.
+        // A moved file keeps its source's marks (read-only from a CD); a written one has none.
         const uint32_t attributes = FileFlagAttributes(job.flags);
         const bool marked = done.sourceAttributes != INVALID_FILE_ATTRIBUTES &&
                             (done.sourceAttributes & TargetMarks);
-        if (attributes || (!done.packed && marked))
+        if (attributes || marked)
             SetFileAttributesA(target.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
-        TScript& script = inputs_.script;
-        int pause = StrToIntDef(script.GetBgWaveDelay(), 0);
-        if (pause > 0 && !script.GetBgWaveFileName().empty() && Ask(cb_.isMusicPlaying))
-            WaitWithAppMessages(static_cast<DWORD>(pause));
     } else {
         Log(Text(Continue) + "OK Delayed");
         delayed = restartNeeded_ = true;

@@ -1,7 +1,8 @@
 // The copy engine: puts the files of the selected components into their target folders. Each
 // source is looked up in the engine's folder, else in the origin tree (plain or as a "._z"
-// stream, inflated into a temporary file beside its target), written by its overwrite rule,
-// and replaced at the next restart when the target is in use. Every folder and file gets its
+// stream), judged by its overwrite rule and written by one writer, straight under the target's
+// name when nothing can be there yet, else beside it and renamed over it; replaced at the next
+// restart when the target is in use. Every folder and file gets its
 // uninstall line and its Setup.log line through the host's callbacks; a file that cannot be
 // installed shows an error box and stops the run. Runs on the window's thread.
 #pragma once
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace zk {
@@ -156,7 +158,8 @@ class TCopyEngine {
     bool AddLine(const Text& line, bool forced = false);
     void Step(const CopyStep& step) const;
     void ShowFailure(const Text& key, const Text& def, const Text& value);
-    void Report(const Text& source, const Text& target, FileOutcome outcome) const;
+    void Report(const Text& source, const Text& target, FileOutcome outcome);
+    void PaceAfterFile();
     Text ExpandDirMacros(const Text& text) const;
     int InstallFileList(const Text& sourceDir, const Text& folder, bool& keptSeen, int mode,
                         const Text& files);
@@ -164,20 +167,33 @@ class TCopyEngine {
     FileFlags FlagsAtTarget(FileFlags flags, const Text& target) const;
     bool WriteRemovalLines(const FileJob& job, const Text& target);
     bool KeepFile(const FileJob& job, const Text& source, const Text& target);
-    // The one way a file is put in place (a move on the same drive, else through a temporary
-    // file beside the target, renamed over it; at the next restart when the target refuses).
+    // The one writer of a file's new bytes, a copy or a "._z" stream inflated: into the target
+    // itself, created new, for a fresh target (a file that turned up meanwhile is Taken and
+    // left as it is), else into the temporary file made for it. A failure removes what it
+    // wrote.
+    enum class Written { Done, Taken, BadStream, Failed };
+    Written WriteNewBytes(const Text& source, bool packed, const Text& path, bool fresh);
+    // The new bytes in a temporary file beside the target, named in the script first; no path
+    // when it could not be made or written (result says why).
+    struct Staged {
+        Text path;
+        Written result = Written::Failed;
+    };
+    Staged StageBeside(const Text& source, bool packed, const Text& target);
+    bool FailWrite(const Text& source, const Text& target, Written result);
+    // Where a target that may be there is put in place: a move on the same drive, else its
+    // staged bytes (staged now when none are given) renamed over it; at the next restart when
+    // the target refuses.
     enum class Placed { InPlace, Delayed, Failed };
-    Placed PutInPlace(const Text& source, Text& staged, const Text& target, bool move);
+    Placed PutInPlace(const Text& source, Text staged, const Text& target, bool move);
     Text CreateTemp(const Text& target);
     bool StageForRestart(const Text& staged, const Text& target);
     bool IsListedSource(const Text& path) const;
-    bool IsFreshTarget(const FileJob& job, const Text& target, bool packed, bool move) const;
-    enum class Fresh { Written, Taken, BadStream, Failed };
-    Fresh WriteFresh(const Text& source, const Text& target, bool packed);
+    bool IsFreshTarget(const FileJob& job, const Text& target, bool move) const;
     // The source as it was taken, for what follows the file's placement.
     struct FileDone {
         Text source;
-        bool packed = false, keep = false;
+        bool keep = false;
         DWORD sourceAttributes = INVALID_FILE_ATTRIBUTES;
     };
     bool FinishFile(const FileJob& job, const Text& target, const FileDone& done, Placed placed,
@@ -187,11 +203,8 @@ class TCopyEngine {
     bool FailToPlace(const Text& source, const Text& target);
     bool CreatedHere(const Text& folder) const;
     void ListSourceTree();
-
-    struct SourceFolder {
-        Text path;
-        std::unordered_set<Text> names; // upper case by the system's rules (UpperCaseAnsi)
-    };
+    // Where the listing holds a name (upper case): its places in search order.
+    std::vector<uint32_t> PlacesOf(const Text& upperName) const;
 
     CopyInputs inputs_;
     CopyCallbacks cb_;
@@ -201,9 +214,14 @@ class TCopyEngine {
     // Hashes of the targets (upper case) this run put in place or staged: a collision only
     // sends a file the usual way.
     std::unordered_set<size_t> placed_;
-    std::vector<SourceFolder> sourceTree_;
+    // The origin tree as listed once: its folders in search order, and every file name in it
+    // (upper case by the system's rules, UpperCaseAnsi; a stream under the name it inflates
+    // to) with where it lies: folder index * 2, + 1 for a "._z" stream.
+    TextList sourceFolders_;
+    std::unordered_multimap<Text, uint32_t> sourceNames_;
     bool treeListed_ = false;
     TextList comFiles_, fontFiles_;
+    FileOutcome lastOutcome_ = FileOutcome::Installed; // of the file reported last
     bool failed_ = false, boxShown_ = false, running_ = false, restartNeeded_ = false;
     int installed_ = 0, failedFiles_ = 0;
 };

@@ -918,7 +918,10 @@ Text TSDialogForm::GetSetupLogPath() const {
 void TSDialogForm::AddSetupLogLine(const char* markup, const Text& data) {
     if (!Script || !Script->GetCreateSetupLog()) return;
     SetupLogLinesCopy.Add(markup, data);
-    if (!GetTargetDir(false).empty() && !logWithdrawn_) WriteSetupLogFile();
+    // The folder asked of its edit once a line: a copy writes two lines a file.
+    const Text folder = GetTargetDir(false);
+    if (!folder.empty() && !logWithdrawn_)
+        WriteSetupLogFile(FixSlash(folder, true) + GetSetupLogName(false));
 }
 
 bool TSDialogForm::SetupLogExistedBefore() const {
@@ -982,8 +985,7 @@ void TSDialogForm::TakeBackSetupLog() {
 // The file grows by the new line, or its last line is written again when continued; a new
 // path (the target folder changed) gets the whole working copy after the file's own bytes,
 // and the old path gets its file back as it was.
-void TSDialogForm::WriteSetupLogFile() {
-    const Text path = GetSetupLogPath();
+void TSDialogForm::WriteSetupLogFile(const Text& path) {
     if (!TextEquals(path, logPath_)) {
         TakeBackSetupLog();
         logPath_ = path;

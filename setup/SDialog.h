@@ -333,7 +333,7 @@ class TSDialogForm : public TForm {
     void FillCompleteTexts();
     void FillCompleteRestartTexts();
     void LoadSheetFile(HWND box, const Text& setting);
-    void WriteSetupLogFile();
+    void WriteSetupLogFile(const Text& path); // path: GetSetupLogPath()
     bool IsPageAreaControl(HWND control) const;
     void DrawCheckListItem(const DRAWITEMSTRUCT& item);
     void EraseBackground(HDC dc);
@@ -376,7 +376,7 @@ class TSDialogForm : public TForm {
     // than the file.
     Text stepTarget_, shownTarget_;
     int stepBar_ = 0, stepItems_ = 0;
-    DWORD stepShownAt_ = 0;
+    DWORD stepShownAt_ = 0, stepPumpedAt_ = 0;
 
     int activeSheet_ = 0;
     std::vector<HWND> hiddenControls_; // hidden by the page logic; stay hidden with their sheet

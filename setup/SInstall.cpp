@@ -23,8 +23,10 @@ namespace zk {
 namespace {
 
 constexpr int kBeforeCopyStage = 2, kAfterCopyStage = 3, kSetupEndStage = 4;
-constexpr int kBarUnits = 1000;   // ProgressBar2's range while a file's bytes move
-constexpr DWORD kStepShowMs = 30; // the copy's labels and bars, and the message pump
+constexpr int kBarUnits = 1000; // ProgressBar2's range while a file's bytes move
+// The copy's labels and bars at a pace a person can follow (each change repaints them), the
+// message pump more often: the Cancel button and a slide show stay lively.
+constexpr DWORD kStepShowMs = 100, kStepPumpMs = 30;
 
 const char kNoFolderText[] = "Unable to create directory:<p>%s<p><p>Setup will now close.<p>"
                              "Correct the problem and run Setup once again!";
@@ -193,18 +195,21 @@ void TSDialogForm::ShowCopyStep(const CopyStep& step) {
         break;
     }
     const DWORD now = GetTickCount();
-    if (now - stepShownAt_ < kStepShowMs && stepShownAt_ != 0) return;
-    stepShownAt_ = now;
-    if (stepTarget_ != shownTarget_) {
-        shownTarget_ = stepTarget_;
-        SetWindowTextTo(Label5, FileNamePartOf(stepTarget_));
-        SetWindowTextTo(Label7, FolderPartOf(stepTarget_));
-        SendMessageA(ProgressBar2, PBM_SETRANGE32, 0, kBarUnits);
+    if (now - stepPumpedAt_ < kStepPumpMs && stepPumpedAt_ != 0) return;
+    stepPumpedAt_ = now;
+    if (now - stepShownAt_ >= kStepShowMs || stepShownAt_ == 0) {
+        stepShownAt_ = now;
+        if (stepTarget_ != shownTarget_) {
+            shownTarget_ = stepTarget_;
+            SetWindowTextTo(Label5, FileNamePartOf(stepTarget_));
+            SetWindowTextTo(Label7, FolderPartOf(stepTarget_));
+            SendMessageA(ProgressBar2, PBM_SETRANGE32, 0, kBarUnits);
+        }
+        SendMessageA(ProgressBar2, PBM_SETPOS, static_cast<WPARAM>(stepBar_), 0);
+        if (stepItems_)
+            SendMessageA(CopyProgressBar(), PBM_DELTAPOS, static_cast<WPARAM>(stepItems_), 0);
+        stepItems_ = 0;
     }
-    SendMessageA(ProgressBar2, PBM_SETPOS, static_cast<WPARAM>(stepBar_), 0);
-    if (stepItems_)
-        SendMessageA(CopyProgressBar(), PBM_DELTAPOS, static_cast<WPARAM>(stepItems_), 0);
-    stepItems_ = 0;
     ProcessAppMessages(); // the copy engine asks for the abort before its next file
 }
 
@@ -231,7 +236,7 @@ bool TSDialogForm::WriteAppRegistrationAndInfo() {
 bool TSDialogForm::CopySelectedComponents() {
     CopyRunning = true;
     const bool ok = copyEngine_->CopySelectedComponents();
-    stepShownAt_ = 0; // the last steps shown now
+    stepShownAt_ = stepPumpedAt_ = 0; // the last steps shown now
     ShowCopyStep(CopyStep{CopyStep::Kind::Bytes, Text(), 0, 0});
     CopyRunning = false;
     SourceDirList = copyEngine_->SourceDirList();

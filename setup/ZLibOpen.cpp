@@ -151,14 +151,13 @@ void DecompressString(const Text& compressed, Text& inflated, ProgressProc progr
 }
 
 namespace {
-// The stream of in, inflated chunk by chunk into out; raises for a bad stream.
-bool InflateHandles(HANDLE in, HANDLE out, int64_t size, ProgressProc progress, int64_t& written) {
-    const ChunkLease chunks;
-    const ProgressReport report(progress, size);
+// The stream of in, inflated chunk by chunk into out; raises for a bad stream. A small stream
+// takes one read, an inflate in memory and one write.
+bool InflateHandles(HANDLE in, HANDLE out, const ChunkLease& chunks, const ProgressReport& report,
+                    int64_t& written) {
     int64_t consumed = 0;
     size_t filled = 0;
     z_stream s{};
-    report(0);
     InflateSession session(s);
     for (bool ended = false; !ended;) {
         if (s.avail_in == 0) {
@@ -184,41 +183,66 @@ bool InflateHandles(HANDLE in, HANDLE out, int64_t size, ProgressProc progress, 
     session.Finish();
     return true;
 }
-} // namespace
 
-bool InflateFileToHandle(const Text& source, HANDLE out, ProgressProc progress,
-                         int64_t* inflatedSize) {
-    UniqueFile in(CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    DWORD high = 0, low = in ? GetFileSize(in.get(), &high) : INVALID_FILE_SIZE;
-    if (!in || (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)) return false;
-    const int64_t size = (static_cast<int64_t>(high) << 32) | low;
-    int64_t written = 0;
-    if (!InflateHandles(in.get(), out, size, progress, written)) return false;
-    if (inflatedSize) *inflatedSize = written;
-    // What the disk holds, not what the writes said: a full disk must not pass as done.
-    LARGE_INTEGER onDisk{};
-    FILETIME stamp;
-    if (!GetFileSizeEx(out, &onDisk) || onDisk.QuadPart != written) return false;
-    if (GetFileTime(in.get(), nullptr, nullptr, &stamp)) SetFileTime(out, nullptr, nullptr, &stamp);
+// The size bytes of in as they are, a chunk at a time: a small file takes one read.
+bool CopyHandles(HANDLE in, HANDLE out, int64_t size, const ChunkLease& chunks, size_t chunk,
+                 const ProgressReport& report, int64_t& written) {
+    while (written < size) {
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min<int64_t>(chunk, size - written));
+        if (!ReadFile(in, chunks.in(), want, &got, nullptr) || got == 0) return false;
+        if (!WriteAll(out, chunks.in(), got)) return false;
+        written += got;
+        report(written);
+    }
     return true;
 }
+} // namespace
 
-bool InflateFileInto(const Text& source, const Text& path, ProgressProc progress,
-                     int64_t* inflatedSize) {
-    UniqueFile out(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!out || !InflateFileToHandle(source, out.get(), progress, inflatedSize)) return false;
-    return CloseHandle(out.release()) != 0;
+bool WriteSourceToHandle(const Text& source, bool packed, HANDLE out, ProgressProc progress,
+                         int steps) {
+    // No write sharing: a source that is the target under another name cannot be truncated.
+    UniqueFile in(CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    // Size and times through the open handle alone: the fuller by-handle query of the system
+    // also asks for the volume, which costs Wine a round through its mount manager per file.
+    LARGE_INTEGER length{};
+    FILETIME created, accessed, written;
+    if (!in || !GetFileSizeEx(in.get(), &length) ||
+        !GetFileTime(in.get(), &created, &accessed, &written))
+        return false;
+    const int64_t size = length.QuadPart;
+    const ChunkLease chunks;
+    const ProgressReport report(progress, size);
+    report(0);
+    int64_t done = 0;
+    const int64_t most = static_cast<int64_t>(FileInChunk);
+    const size_t step =
+        static_cast<size_t>(steps > 0 ? std::max<int64_t>(ChunkSize(size, steps, most), 1) : most);
+    if (!(packed ? InflateHandles(in.get(), out, chunks, report, done)
+                 : CopyHandles(in.get(), out, size, chunks, step, report, done)))
+        return false;
+    // An inflate is judged by what the disk holds, not by what its writes said: a full disk
+    // must not pass as done.
+    LARGE_INTEGER onDisk{};
+    if (packed && (!GetFileSizeEx(out, &onDisk) || onDisk.QuadPart != done)) return false;
+    // The source's times: the overwrite rules of the next update compare dates.
+    SetFileTime(out, &created, &accessed, &written);
+    return true;
 }
 
 bool InflateFile(const Text& source, const Text& target, ProgressProc progress) {
     TempFile temp(CreateTempFileBeside(target));
     if (temp.path().empty()) return false;
-    // An exception leaves InflateFileInto with its handles closed; the temporary goes here.
-    if (!InflateFileInto(source, temp.path(), progress, nullptr) ||
-        !ReplaceFileWith(temp.path(), target))
-        return false;
+    {
+        // An exception closes the handle on its way out; the temporary goes with TempFile.
+        UniqueFile out(CreateFileA(temp.path().c_str(), GENERIC_WRITE, 0, nullptr,
+                                   TRUNCATE_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!out || !WriteSourceToHandle(source, true, out.get(), progress, 0) ||
+            !CloseHandle(out.release()))
+            return false;
+    }
+    if (!ReplaceFileWith(temp.path(), target)) return false;
     temp.Keep();
     return true;
 }

@@ -1,5 +1,6 @@
 // Inflating the "._z" source files: one zlib stream per file (zlib header, deflate data,
-// Adler-32 trailer). In memory for small files, file to file in chunks for the copy engine.
+// Adler-32 trailer). In memory for buffers; file to file for the copy engine, whose one writer
+// of a source's bytes, plain or inflated, lives here.
 // Bad streams raise EZLibError with zlib's text for the failure.
 #pragma once
 #include "Files.h"
@@ -33,13 +34,13 @@ void DecompressString(const Text& compressed, Text& inflated, ProgressProc progr
 // with a good Adler-32. False when the source cannot be read or the target not written; a bad
 // or truncated stream raises EZLibError. On failure the target is as it was before.
 bool InflateFile(const Text& source, const Text& target, ProgressProc progress);
-// The same straight into the file at path (created or emptied), for a caller that holds a
-// temporary file of its own and removes it on failure. True only when the file's size is the
-// stream's; the file takes the stream file's date. inflatedSize gets the bytes written.
-bool InflateFileInto(const Text& source, const Text& path, ProgressProc progress,
-                     int64_t* inflatedSize);
-// The same into a file the caller has opened for writing (and closes).
-bool InflateFileToHandle(const Text& source, HANDLE out, ProgressProc progress,
-                         int64_t* inflatedSize);
+// The file source as it is, or its stream inflated when packed, written into out (opened for
+// writing by the caller, who closes it), which takes the source's times. Progress goes by the
+// source's bytes read, a plain copy in about `steps` reads (0: as few as the kept buffer
+// allows). True only when out holds every byte; false when the source cannot be read
+// or out not written; a bad or truncated stream raises EZLibError. The read and inflate
+// buffers are kept for the next file of the thread.
+bool WriteSourceToHandle(const Text& source, bool packed, HANDLE out, ProgressProc progress,
+                         int steps);
 
 } // namespace zk

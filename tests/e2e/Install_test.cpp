@@ -847,6 +847,9 @@ TEST(Road, WizardInstallListedUninstalledFromItsEntryLeavesTheMachineAsItWas) {
     for (DWORD start = GetTickCount(); !IsWindowEnabled(zkui::ChildById(wizard, ids::NextButton)) &&
                                        GetTickCount() - start < 30000;)
         Sleep(50);
+    // The copy page's labels, paced for the eye, end on the last file however fast it came.
+    EXPECT_EQ(zkui::TextOf(zkui::ChildById(wizard, ids::Label5)), "packed.txt");
+    EXPECT_EQ(zkui::TextOf(zkui::ChildById(wizard, ids::Label7)), target);
     next(); // Finish
     ASSERT_EQ(setup.Wait(30000), 0);
 

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <optional>
 #include <set>
 #include <thread>
@@ -533,6 +534,43 @@ TEST(CopyEngine, TemporaryFilesAreNamedBeforeTheyAreWritten) {
     DeleteFileA((app + "\\" + staged[0]).c_str());
 }
 
+// Into a folder this run makes, a copy and an inflate alike go straight under the target's
+// name by the one writer: the second bar moves in steps while each is written, its line is
+// there from the first byte on, and no temporary file is made.
+TEST(CopyEngine, FreshTargetsAreWrittenInPlaceWithTheirProgress) {
+    Place p("freshbar");
+    const Text app = p.dst + "\\app";
+    WriteBytes(p.src + "\\packed.bin._z", Compress(Text(3000000, 'p')));
+    WriteBytes(p.src + "\\copied.bin", Text(3000000, 'c'));
+    TScript s = MakeScript({{"SET_SHOW_PROG_BAR_2", ""},
+                            {"SET_USE_COPY", ""},
+                            {"SET_SUB_DIR", "<Application Folder>\\app"},
+                            {"SET_COPY_FILES", "packed.bin|copied.bin"}});
+    Host h;
+    CopyCallbacks cb = h.Callbacks();
+    Text current;
+    std::map<Text, int> steps;
+    cb.progress = [&](const CopyStep& step) {
+        if (step.kind == CopyStep::Kind::File) current = step.target;
+        if (step.kind != CopyStep::Kind::Bytes || !Exists(current)) return;
+        ++steps[current];
+        EXPECT_NE(std::find(h.uninstall.begin(), h.uninstall.end(),
+                            TerminateLine("REMOVE_FILE(" + current + ")")),
+                  h.uninstall.end())
+            << current << " has bytes before its line";
+    };
+    TCopyEngine engine(p.Inputs(s), cb);
+    EXPECT_TRUE(engine.CopySelectedComponents());
+    EXPECT_EQ(ReadBytes(app + "\\copied.bin"), Text(3000000, 'c'));
+    EXPECT_EQ(ReadBytes(app + "\\packed.bin"), Text(3000000, 'p'));
+    EXPECT_GE(steps[app + "\\copied.bin"], 10);
+    EXPECT_GE(steps[app + "\\packed.bin"], 1);
+    EXPECT_EQ(FileLines(h.uninstall),
+              ScriptLines({"REMOVE_DIR(" + app + ")", "REMOVE_FILE(" + app + "\\packed.bin)",
+                           "REMOVE_FILE(" + app + "\\copied.bin)", ""}));
+    EXPECT_EQ(NamesIn(app), (std::set<Text>{"packed.bin", "copied.bin"}));
+}
+
 // A folder of 250 characters takes what fits there, also the temporary file of a "._z" stream,
 // and keeps nothing else.
 TEST(CopyEngine, LongFolderTakesPackedFilesToo) {
@@ -844,6 +882,30 @@ TEST(CopyEngine, NamesMatchAsTheFileSystemComparesThem) {
     EXPECT_EQ(ReadBytes(p.dst + "\\b\\" + upper + "2"), "in the engine folder")
         << "the first use kept the source for the second";
     EXPECT_FALSE(Exists(p.src + "\\" + upper + "2")) << "consumed after its last use";
+}
+
+// In the origin tree a name is found as it is before its stream, in the tree's order; a
+// stream the script names itself is taken as it is.
+TEST(CopyEngine, OriginTreeAnswersByNameInItsOrder) {
+    Place p("treeorder");
+    const Text cd = p.root + "\\cd", sub = cd + "\\sub";
+    CreateDirectoryA(cd.c_str(), nullptr);
+    CreateDirectoryA(sub.c_str(), nullptr);
+    WriteBytes(cd + "\\both.txt._z", Compress("first folder, packed"));
+    WriteBytes(sub + "\\both.txt", "second folder");
+    WriteBytes(sub + "\\plain.txt", "plain");
+    WriteBytes(sub + "\\plain.txt._z", Compress("packed"));
+    WriteBytes(sub + "\\raw.bin._z", "kept as it is");
+    TScript s = MakeScript({{"SET_SUB_DIR", "<Application Folder>\\app"},
+                            {"SET_COPY_FILES", "both.txt|plain.txt|raw.bin._z"}});
+    Host h;
+    TCopyEngine engine(p.Inputs(s, "|" + cd + "|" + sub + "|"), h.Callbacks());
+    EXPECT_TRUE(engine.CopySelectedComponents());
+    EXPECT_TRUE(h.errors.empty()) << (h.errors.empty() ? "" : h.errors[0]);
+    const Text app = p.dst + "\\app";
+    EXPECT_EQ(ReadBytes(app + "\\both.txt"), "first folder, packed");
+    EXPECT_EQ(ReadBytes(app + "\\plain.txt"), "plain");
+    EXPECT_EQ(ReadBytes(app + "\\raw.bin._z"), "kept as it is");
 }
 
 TEST(CopyEngine, QueuesAndPausesFollowWhatHappened) {
