@@ -253,11 +253,6 @@ Text WithoutDevicePrefix(const Text& path) {
     return path;
 }
 
-Text WithoutTrailingBackslashes(Text path) {
-    while (path.size() > 1 && EndsWithChar(path, '\\') && !IsRootPath(path)) path.pop_back();
-    return path;
-}
-
 } // namespace
 
 std::string CanonicalizePath(const std::string& path) {
@@ -268,7 +263,7 @@ std::string CanonicalizePath(const std::string& path) {
     if (!IsAbsolutePath(p)) return {};
     Text full = WithoutDevicePrefix(FullPathName(p));
     if (!IsAbsolutePath(full)) return {};
-    full = WithoutTrailingBackslashes(WithoutDevicePrefix(LongFormOfExistingHead(full)));
+    full = WithoutTrailingBackslash(WithoutDevicePrefix(LongFormOfExistingHead(full)));
     return IsAbsolutePath(full) || IsRootPath(full) ? full : Text();
 }
 

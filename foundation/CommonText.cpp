@@ -41,6 +41,11 @@ bool IsRootPath(const Text& canonical) {
                          (EndsWithChar(canonical, '\\') || EndsWithChar(canonical, '/'))));
 }
 
+Text WithoutTrailingBackslash(Text path) {
+    while (path.size() > 1 && EndsWithChar(path, '\\') && !IsRootPath(path)) path.pop_back();
+    return path;
+}
+
 bool IsSameOrAncestor(const Text& folder, const Text& other) {
     if (folder.empty() || other.empty()) return false;
     if (TextEquals(folder, other)) return true;

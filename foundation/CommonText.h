@@ -12,6 +12,9 @@ namespace zk {
 bool IsAbsolutePath(const Text& path);
 // A canonical path that is a drive root ("C:\") or a share root ("\\server\share").
 bool IsRootPath(const Text& canonical);
+// The path without its trailing backslashes, but a root keeps its own: "C:\\" stays whole, as
+// "C:" alone names the drive's current folder, another one.
+Text WithoutTrailingBackslash(Text path);
 // Both canonical: `folder` is `other` itself or one of its ancestors.
 bool IsSameOrAncestor(const Text& folder, const Text& other);
 

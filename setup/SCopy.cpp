@@ -9,6 +9,7 @@
 #include "RegOp.h"
 #include "SFileItem.h"
 #include "SLang.h"
+#include "SLogText.h"
 #include "SUnLines.h"
 #include "UtilPlus.h"
 #include "VerInfo.h"
@@ -19,7 +20,7 @@ namespace zk {
 
 namespace {
 
-const char Continue[] = "\\\\x ... "; // Setup.log: continues the file's line
+const Text Continue = Text(LogContinuation) + " ... "; // the file's line goes on
 // Marks that make a target refuse to be replaced, and that a copy takes from its source.
 const DWORD TargetMarks = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
@@ -43,17 +44,6 @@ bool Ask(const std::function<bool()>& f) {
 
 bool Ask(const std::function<bool(const Text&)>& f, const Text& argument) {
     return f && f(argument);
-}
-
-bool IsFile(const Text& path) {
-    DWORD a = GetFileAttributesA(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-Text WithoutBackslash(Text path) {
-    while (path.size() > 1 && EndsWithChar(path, '\\') && path[path.size() - 2] != ':')
-        path.pop_back();
-    return path;
 }
 
 Text FolderOf(const Text& path) {
@@ -122,9 +112,9 @@ CopyPlatform CurrentCopyPlatform() {
 bool ShouldOverwrite(const Text& source, const Text& target, int mode, FileFlags flags) {
     mode = EffectiveMode(mode, flags);
     if (mode < 2 || mode > 4) return true;
-    const bool targetThere = IsFile(target);
+    const bool targetThere = IsExistingFile(target);
     if (mode == 4) return !targetThere;
-    if (!targetThere || !IsFile(source)) return true;
+    if (!targetThere || !IsExistingFile(source)) return true;
     int order;
     Text vs = GetFileVersionText(source, 4), vt = GetFileVersionText(target, 4);
     if (!vs.empty() && !vt.empty()) {
@@ -142,7 +132,7 @@ TCopyEngine::TCopyEngine(CopyInputs inputs, CopyCallbacks callbacks, CopyPlatfor
     for (const Text& f :
          {GetWindowsDir(false), GetSystemDir(false), GetTempDir(false), GetSystem16Dir(),
           GetFontsDir(), GetProgramFilesDir(), GetCommonFilesDir()})
-        if (!f.empty()) wellKnownFolders_.push_back(WithoutBackslash(f));
+        if (!f.empty()) wellKnownFolders_.push_back(WithoutTrailingBackslash(f));
 }
 
 bool TCopyEngine::Stopped() const {
@@ -197,7 +187,7 @@ bool TCopyEngine::FailToPlace(const Text& source, const Text& target) {
 bool TCopyEngine::FailFile(const Text& source, const Text& target, FileOutcome outcome,
                            const Text& key, const Text& def, const Text& value) {
     ++failedFiles_;
-    Log(Text(Continue) + (outcome == FileOutcome::NotFound ? "File not Found!" : "FAILED"));
+    Log(Continue + (outcome == FileOutcome::NotFound ? "File not Found!" : "FAILED"));
     Report(source, target, outcome);
     if (key.empty())
         failed_ = true; // the uninstall writer reports its own failure
@@ -249,7 +239,7 @@ bool TCopyEngine::InstallDirectory(const Text& sourceDir, const Text& folderEntr
         removeMode = folder.size() > 1 ? folder[1] : 0;
         folder.erase(0, 2);
     }
-    folder = WithoutBackslash(ExpandDirMacros(folder));
+    folder = WithoutTrailingBackslash(ExpandDirMacros(folder));
     if (!IsAbsolutePath(folder) || !CreateDirLogged(folder, true, removeMode)) {
         if (!failed_) ShowFailure(NoFolderKey, NoFolderText, folder);
         return false;
@@ -263,11 +253,11 @@ bool TCopyEngine::InstallDirectory(const Text& sourceDir, const Text& folderEntr
 }
 
 bool TCopyEngine::CreatedHere(const Text& folder) const {
-    return createdFolders_.count(UpperCase(WithoutBackslash(folder))) > 0;
+    return createdFolders_.count(PathKey(folder)) > 0;
 }
 
 bool TCopyEngine::CreateDirLogged(const Text& folderIn, bool withLine, char removeMode) {
-    const Text folder = WithoutBackslash(folderIn);
+    const Text folder = WithoutTrailingBackslash(folderIn);
     if (!IsAbsolutePath(folder)) return false;
     const QuietDriveErrors quiet; // a target on an empty drive fails with the engine's own box
     const bool existed = IsExistingDir(folder);
@@ -280,8 +270,8 @@ bool TCopyEngine::CreateDirLogged(const Text& folderIn, bool withLine, char remo
         for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
             if (!CreateDirectoryA(it->c_str(), nullptr) && !IsExistingDir(*it)) return false;
             // Also as judged later (OwnerOf): long names, "\" only.
-            createdFolders_.insert(UpperCase(*it));
-            createdFolders_.insert(UpperCase(WithoutBackslash(CanonicalizePath(*it))));
+            createdFolders_.insert(PathKey(*it));
+            createdFolders_.insert(PathKey(CanonicalizePath(*it)));
         }
     }
     // A drive's root is never the product's to remove (a product installed at "D:\\").
@@ -303,7 +293,7 @@ bool IsDirThere(const Text& folder) {
 } // namespace
 
 FolderOwner TCopyEngine::OwnerOf(const Text& folderIn) const {
-    const Text folder = WithoutBackslash(CanonicalizePath(folderIn));
+    const Text folder = WithoutTrailingBackslash(CanonicalizePath(folderIn));
     if (folder.empty()) return FolderOwner::Other;
     Text there = folder;
     while (!IsDirThere(there)) {
@@ -311,14 +301,13 @@ FolderOwner TCopyEngine::OwnerOf(const Text& folderIn) const {
         if (up.empty()) return FolderOwner::Excused;
         there = up;
     }
-    if (CreatedHere(there)) return FolderOwner::ThisRun;
     const auto has = [&](const char* command) {
-        return Ask(cb_.uninstallHasLine, Text(command) + "(" + folder + ")") ||
-               Ask(cb_.uninstallHasLine, Text(command) + "(" + WithoutBackslash(folderIn) + ")");
+        return Ask(cb_.uninstallHasLine, CommandLine(command, folder)) ||
+               Ask(cb_.uninstallHasLine, CommandLine(command, WithoutTrailingBackslash(folderIn)));
     };
-    if (has("FORCE_REMOVE_DIR") || (has("REMOVE_DIR") && !has("AVOID_ERR_REMOVE_DIR")))
-        return FolderOwner::EarlierRun;
-    if (has("REMOVE_DIR")) return FolderOwner::Excused;
+    const FolderOwner owner =
+        OwnerByLines(CreatedHere(there), has, "FORCE_REMOVE_DIR", "REMOVE_DIR");
+    if (owner != FolderOwner::Other) return owner;
     // Only a folder that is there was there before; one not there yet is whoever's makes it.
     // One another product made goes once both have left it, with no error for either.
     if (!TextEquals(there, folder) || Ask(cb_.madeByAnotherProduct, folder))
@@ -336,13 +325,14 @@ void TCopyEngine::RemoveCreatedFolders() {
 
 bool TCopyEngine::AddCreatedParentLines(const Text& folderIn) {
     const auto isAny = [](const auto& folders, const Text& f) {
-        return std::any_of(std::begin(folders), std::end(folders),
-                           [&](const Text& k) { return TextEquals(WithoutBackslash(k), f); });
+        return std::any_of(std::begin(folders), std::end(folders), [&](const Text& k) {
+            return TextEquals(WithoutTrailingBackslash(k), f);
+        });
     };
     // The install folders have lines of their own, and their parents come with them.
     const Text installFolders[] = {inputs_.targetDir, inputs_.commonDir, inputs_.auxDir};
     TextList parents;
-    for (Text f = FolderOf(WithoutBackslash(folderIn)); CreatedHere(f); f = FolderOf(f)) {
+    for (Text f = FolderOf(WithoutTrailingBackslash(folderIn)); CreatedHere(f); f = FolderOf(f)) {
         if (f.size() <= 3 || isAny(wellKnownFolders_, f) || IsSystemFolder(f)) break;
         if (!isAny(installFolders, f)) parents.push_back(f);
     }
@@ -391,7 +381,7 @@ bool TCopyEngine::NamedByProduct(const Text& target) const {
 FileFlags TCopyEngine::FlagsAtTarget(FileFlags flags, const Text& target) const {
     if (FileFlagShared(flags) || CreatedHere(FolderOf(target))) return flags;
     if (RegValueExists(SharedDllsKey, target)) return flags | kFileFlagShared;
-    if (FileFlagFont(flags) && IsFile(target) && !NamedByProduct(target))
+    if (FileFlagFont(flags) && IsExistingFile(target) && !NamedByProduct(target))
         return flags | kFileFlagKeep;
     return flags;
 }
@@ -412,7 +402,7 @@ void TCopyEngine::ListSourceTree() {
         size_t end = list.find('|', start);
         if (end == Text::npos) end = list.size();
         if (end > start) {
-            const Text folder = WithoutBackslash(list.substr(start, end - start));
+            const Text folder = WithoutTrailingBackslash(list.substr(start, end - start));
             const uint32_t at = static_cast<uint32_t>(sourceFolders_.size()) * 2;
             WIN32_FIND_DATAA fd;
             UniqueFind find(FindFirstFileA((FixSlash(folder, true) + "*").c_str(), &fd));
@@ -458,7 +448,7 @@ bool TCopyEngine::LocateSourceFile(Text& source, bool& packed) {
         for (uint32_t at : PlacesOf(UpperCaseAnsi(name))) {
             const bool z = at % 2 == 1;
             Text path = FixSlash(sourceFolders_[at / 2], true) + name + (z ? "._z" : "");
-            if (!IsFile(path)) continue; // gone since the listing (a consumed source)
+            if (!IsExistingFile(path)) continue; // gone since the listing (a consumed source)
             source = path;
             packed = z;
             return true;
@@ -579,10 +569,10 @@ bool TCopyEngine::IsListedSource(const Text& path) const {
             const std::vector<uint32_t> places = PlacesOf(UpperCaseAnsi(NameOf(path)));
             const bool listed =
                 std::binary_search(places.begin(), places.end(), static_cast<uint32_t>(k) * 2);
-            return listed && IsFile(path);
+            return listed && IsExistingFile(path);
         }
     }
-    return IsFile(path);
+    return IsExistingFile(path);
 }
 
 // Nothing can be at the target yet when its folder was made by this run and the run has not
@@ -635,6 +625,19 @@ bool TCopyEngine::FailWrite(const Text& source, const Text& target, Written resu
     return FailToPlace(source, target);
 }
 
+TCopyEngine::SourceState TCopyEngine::FindSource(const FileJob& job, const Text& target,
+                                                 Text& source, bool& packed, bool& keep) {
+    if (IsListedSource(source)) {
+        Log("  Copy File: " + target);
+        return SourceState::Found;
+    }
+    keep = true; // a file found elsewhere is the setup's, not a working copy
+    if (TextEquals(inputs_.setupTypeName, "Partial") && FileFlagSkipPartial(job.flags))
+        return SourceState::Skipped;
+    Log("  Copy File: " + target);
+    return LocateSourceFile(source, packed) ? SourceState::Found : SourceState::Missing;
+}
+
 bool TCopyEngine::InstallFile(const FileJob& job, bool& delayed) {
     delayed = false;
     TScript& script = inputs_.script;
@@ -645,22 +648,19 @@ bool TCopyEngine::InstallFile(const FileJob& job, bool& delayed) {
 
     Text source = job.source;
     bool packed = false;
-    if (!IsListedSource(source)) {
-        keep = true; // a file found elsewhere is the setup's, not a working copy
-        if (TextEquals(inputs_.setupTypeName, "Partial") && FileFlagSkipPartial(job.flags)) {
-            ++installed_;
-            Report(source, target, FileOutcome::Skipped);
-            return true;
-        }
-        Log("  Copy File: " + target);
-        if (!LocateSourceFile(source, packed))
-            return FailFile(job.source, target, FileOutcome::NotFound, NotFoundKey, NotFoundText,
-                            job.source);
-    } else {
-        Log("  Copy File: " + target);
+    switch (FindSource(job, target, source, packed, keep)) {
+    case SourceState::Skipped:
+        ++installed_;
+        Report(source, target, FileOutcome::Skipped);
+        return true;
+    case SourceState::Missing:
+        return FailFile(job.source, target, FileOutcome::NotFound, NotFoundKey, NotFoundText,
+                        job.source);
+    case SourceState::Found:
+        break;
     }
     if (SameFile(source, target)) { // installed onto itself: nothing to move, nothing to drop
-        Log(Text(Continue) + "OK");
+        Log(Continue + "OK");
         ++installed_;
         Report(source, target, FileOutcome::Installed);
         return true;
@@ -689,7 +689,7 @@ bool TCopyEngine::InstallFile(const FileJob& job, bool& delayed) {
     // neither a partial file nor the target's uninstall line.
     Text staged;
     if (packed) {
-        if (!job.force && EffectiveMode(job.mode, job.flags) == 4 && IsFile(target))
+        if (!job.force && EffectiveMode(job.mode, job.flags) == 4 && IsExistingFile(target))
             return KeepFile(job, source, target);
         const Staged inflated = StageBeside(source, true, target);
         if (inflated.path.empty()) return FailWrite(source, target, inflated.result);
@@ -711,7 +711,7 @@ bool TCopyEngine::InstallFile(const FileJob& job, bool& delayed) {
 bool TCopyEngine::FinishFile(const FileJob& job, const Text& target, const FileDone& done,
                              Placed placed, bool& delayed) {
     if (placed == Placed::InPlace) {
-        Log(Text(Continue) + "OK");
+        Log(Continue + "OK");
         // A moved file keeps its source's marks (read-only from a CD); a written one has none.
         const uint32_t attributes = FileFlagAttributes(job.flags);
         const bool marked = done.sourceAttributes != INVALID_FILE_ATTRIBUTES &&
@@ -719,14 +719,14 @@ bool TCopyEngine::FinishFile(const FileJob& job, const Text& target, const FileD
         if (attributes || marked)
             SetFileAttributesA(target.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
     } else {
-        Log(Text(Continue) + "OK Delayed");
+        Log(Continue + "OK Delayed");
         delayed = restartNeeded_ = true;
     }
     placed_.insert(PlacedKey(target));
     if (FileFlagRegister(job.flags)) comFiles_.push_back(target);
     if (FileFlagFont(job.flags)) fontFiles_.push_back(target);
     // Only now that the target is in place (or staged) may the working copy go.
-    if (!done.keep && IsFile(done.source)) DeleteFileA(done.source.c_str());
+    if (!done.keep && IsExistingFile(done.source)) DeleteFileA(done.source.c_str());
     ++installed_;
     Report(done.source, target, delayed ? FileOutcome::Delayed : FileOutcome::Installed);
     return true;

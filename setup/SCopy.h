@@ -137,6 +137,12 @@ class TCopyEngine {
     bool AddCreatedParentLines(const Text& folder);
     // One file; false when it could not be installed (box shown, run stopped).
     bool InstallFile(const FileJob& job, bool& delayed);
+    // Where a job's bytes come from: a listed source as it is; another one looked up in the
+    // origin tree (plain or as its "._z"), then the setup's to keep. A partial installation
+    // skips what the job's flags leave out.
+    enum class SourceState { Found, Skipped, Missing };
+    SourceState FindSource(const FileJob& job, const Text& target, Text& source, bool& packed,
+                           bool& keep);
     // Finds a missing source in the origin tree; packed: the found file is its "._z" stream.
     bool LocateSourceFile(Text& source, bool& packed);
 

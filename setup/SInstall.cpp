@@ -9,6 +9,7 @@
 #include "Global.h"
 #include "Links.h"
 #include "SLang.h"
+#include "SLogText.h"
 #include "SetupText.h"
 #include "U_DEBUG0.h"
 #include "UtilPlus.h"
@@ -95,9 +96,9 @@ InstallHost TSDialogForm::MakeInstallHost() {
     };
     // The units' lines are data, apart from the continuation mark they may start with.
     host.addSetupLogLine = [this](const Text& line) {
-        static const Text kContinue = "\\\\x";
-        if (line.compare(0, kContinue.size(), kContinue) == 0)
-            AddSetupLogLine("\\\\x", line.substr(kContinue.size()));
+        const Text mark = LogContinuation;
+        if (line.compare(0, mark.size(), mark) == 0)
+            AddSetupLogLine(LogContinuation, line.substr(mark.size()));
         else
             AddSetupLogLine("", line);
     };

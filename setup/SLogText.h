@@ -6,6 +6,9 @@
 
 namespace zk {
 
+// The markup that continues the file's last line; the units put it before their data.
+constexpr char LogContinuation[] = "\\\\x";
+
 class SetupLogLines {
   public:
     // `markup` is a literal of the engine (a pointer, so no run-time text can carry markup);

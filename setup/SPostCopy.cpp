@@ -18,11 +18,6 @@ namespace {
 
 constexpr UINT FontChangeWaitMs = 1000;
 
-Text WithoutTrailingBackslash(Text path) {
-    while (EndsWithChar(path, '\\')) path.pop_back();
-    return path;
-}
-
 Text Framed(const Text& row) {
     return "|" + row + "|";
 }
@@ -94,7 +89,7 @@ class ShortcutRun {
         const TextList newFolders = MissingFolders(r);
         const Text path = post_.createLink ? post_.createLink(r) : Text();
         if (!HasLinkExtension(path) || !IsExistingFile(path)) return {};
-        for (const Text& f : newFolders) created_.insert(UpperCase(f));
+        for (const Text& f : newFolders) created_.insert(PathKey(f));
         return path;
     }
 
@@ -213,15 +208,13 @@ class ShortcutRun {
     // continues (its line is there without an excuse), excused by an earlier one's line, or
     // someone else's ("Accessories", a group the user made): the link's folders are there.
     FolderOwner OwnerOf(const Text& folder) const {
-        if (created_.count(UpperCase(WithoutTrailingBackslash(folder))))
-            return FolderOwner::ThisRun;
         const auto has = [&](const char* command) {
             return host_.uninstall && host_.uninstall->HasLine(CommandLine(command, folder));
         };
-        if (has("FORCE_REMOVE_FOLDER") || (has("REMOVE_FOLDER") && !has("AVOID_ERR_REMOVE_DIR")))
-            return FolderOwner::EarlierRun;
-        return has("REMOVE_FOLDER") ? FolderOwner::Excused : FolderOwner::Other;
+        return OwnerByLines(MadeHere(folder), has, "FORCE_REMOVE_FOLDER", "REMOVE_FOLDER");
     }
+
+    bool MadeHere(const Text& folder) const { return created_.count(PathKey(folder)) > 0; }
 
     void FolderLine(const char* command, const Text& folder) {
         written_ = AddUninstall(host_, FolderRemovalLines(command, "REMOVE_FOLDER", folder,
@@ -231,8 +224,7 @@ class ShortcutRun {
 
     // The link's folder, then one line per level above it up to the first level.
     void FolderLines(const Text& folder, const Text& subFolder) {
-        const bool force = script_.GetForceRemoveShortcutFolder() &&
-                           created_.count(UpperCase(WithoutTrailingBackslash(folder)));
+        const bool force = script_.GetForceRemoveShortcutFolder() && MadeHere(folder);
         FolderLine(force ? "FORCE_REMOVE_FOLDER" : "REMOVE_FOLDER", folder);
         const TextList levels = LevelsOf(subFolder);
         Text parent = folder;

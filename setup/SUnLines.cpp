@@ -1,13 +1,11 @@
 #include "SUnLines.h"
 
+#include "CodePage.h"
+#include "CommonText.h"
+
 namespace zk {
 
 namespace {
-
-Text WithoutTrailingBackslash(Text folder) {
-    while (EndsWithChar(folder, '\\')) folder.pop_back();
-    return folder;
-}
 
 Text FlagText(bool on) {
     return on ? "1" : "0";
@@ -53,7 +51,7 @@ char ListDelimiterFor(const Text& a, const Text& b) {
 } // namespace
 
 Text UninstallScriptPath(const Text& targetDir, const Text& progStamp) {
-    Text path = WithoutTrailingBackslash(targetDir) + "\\UnInstall.txt";
+    Text path = FixSlash(WithoutTrailingBackslash(targetDir), true) + "UnInstall.txt";
     if (progStamp.empty()) return path;
     return path.insert(path.rfind('.'), "_" + progStamp);
 }
@@ -82,10 +80,14 @@ Text ReplaceTargetDirMacro(const Text& line, const Text& targetDir) {
     // One pass: the inserted folder is never searched again.
     static const Text macro = "<TARGET_DIR>";
     const Text folder = WithoutTrailingBackslash(targetDir);
+    // A root keeps its backslash: the one that follows the macro is then not doubled.
+    const bool root = EndsWithChar(folder, '\\');
     Text out;
     size_t from = 0;
-    for (size_t p; (p = line.find(macro, from)) != Text::npos; from = p + macro.size())
+    for (size_t p; (p = line.find(macro, from)) != Text::npos; from = p + macro.size()) {
         out += line.substr(from, p - from) + folder;
+        if (root && line.compare(p + macro.size(), 1, "\\") == 0) ++p;
+    }
     return out + line.substr(from);
 }
 
@@ -195,6 +197,17 @@ UninstallLines OperationRowLines(const OperationRowTexts& t) {
     for (const Text& item : t.executeItems) AddCommand(lines, "SET_PERFORM_EXECUTE_OP", item);
     AddEmpty(lines, true);
     return lines;
+}
+
+FolderOwner OwnerByLines(bool madeHere, const std::function<bool(const char* command)>& has,
+                         const char* forced, const char* plain) {
+    if (madeHere) return FolderOwner::ThisRun;
+    if (has(forced) || (has(plain) && !has("AVOID_ERR_REMOVE_DIR"))) return FolderOwner::EarlierRun;
+    return has(plain) ? FolderOwner::Excused : FolderOwner::Other;
+}
+
+Text PathKey(const Text& path) {
+    return UpperCaseAnsi(WithoutTrailingBackslash(path));
 }
 
 UninstallLines FolderRemovalLines(const char* command, const char* plain, const Text& folder,

@@ -3,6 +3,7 @@
 // order it emits them. Pure text code (no windows.h).
 #pragma once
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "UtilPlusText.h"
@@ -75,6 +76,16 @@ UninstallLines HeaderValueLines(const UninstallHeaderTexts& texts);
 // there before the installation and named by no line of the product (the user's, another
 // product's, Windows'), it stays.
 enum class FolderOwner { ThisRun, EarlierRun, Excused, Other };
+// The owner of a folder that is there, for a run that did not make it (`madeHere` false):
+// an earlier run's when the product's script holds its `forced` line, or its `plain` line
+// without an excuse; excused with the excuse; someone else's without a line. `has` answers
+// whether the script holds the command's line for the folder.
+FolderOwner OwnerByLines(bool madeHere, const std::function<bool(const char* command)>& has,
+                         const char* forced, const char* plain);
+// The key of a folder or file in the sets of what a run made: without its trailing
+// backslashes (a root keeps its own), in upper case by the system's rules as the file system
+// compares names.
+Text PathKey(const Text& path);
 
 // The script itself and the setup log (empty path: none), the common and auxiliary folders
 // (empty: unused) with their owners (FolderRemovalLines: one that was there stays), the three

@@ -2251,6 +2251,39 @@ TEST(Drives, ADriveRootAsTheDestination) {
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, p.EntryKey()));
 }
 
+// A forced removal of a drive's root as the destination: its line names the root ("R:\\"),
+// never "R:", which is the drive's current folder; the uninstaller, started in a folder of
+// the user's on that drive, keeps the root and that folder alike.
+TEST(Drives, AForcedRemovalOfARootNamesTheRoot) {
+    if (!HasDrives()) GTEST_SKIP() << "run by the e2e_Install_drives entry";
+    Package p("inst_root_forced");
+    p.app = "R:\\";
+    ASSERT_TRUE(zktest::WriteBytes("R:\\canary.txt", kCanary));
+    ASSERT_TRUE(CreateDirectoryA("R:\\Here", nullptr));
+    p.Source("a.txt", "at the root");
+    p.Script(SilentScript(p, Line("SET_FORCE_REMOVE_TARGET_DIR") +
+                                 Line("SET_GROUP_DATA", "|Main|Main files|10|1|0|1|1|1|0|") +
+                                 Line("SET_SUB_DIR", "<Application Folder>") +
+                                 Line("SET_COPY_FILES", "a.txt")));
+    long exitCode = -1;
+    const std::vector<std::string> boxes =
+        RunSetupAnswering(p.src + "\\Setup.exe", p.src, exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    const std::vector<std::string> lines = SplitLines(zktest::ReadBytes("R:\\UnInstall.txt"));
+    EXPECT_TRUE(Holds(lines, "DONT_REMOVE_JUST_DIR(R:\\);"));
+    for (const std::string& l : lines) EXPECT_EQ(l.find("(R:)"), std::string::npos) << l;
+
+    p.app = "R:\\Here"; // the uninstaller's working folder: what "R:" alone would name
+    EXPECT_EQ(UninstallFromEntry(p), "");
+    EXPECT_TRUE(zktest::WaitRemoved("R:\\UnInstall.exe"));
+    std::set<std::string> left;
+    ListTree("R:", left);
+    EXPECT_EQ(left, (std::set<std::string>{"R:\\Here\\", "R:\\canary.txt " +
+                                                             std::to_string(sizeof kCanary - 1)}));
+    RemoveDirectoryA("R:\\Here");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Names in a double-byte code page.
 

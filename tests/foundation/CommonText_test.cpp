@@ -172,6 +172,15 @@ TEST(PathShape, RootsAndAncestors) {
         {"C:\\", true},   {"\\\\srv\\share", true},     {"\\\\srv\\share\\", true},
         {"C:\\x", false}, {"\\\\srv\\share\\x", false}, {"", false}};
     for (const Case& c : roots) EXPECT_EQ(IsRootPath(c.path), c.root) << c.path;
+    // Trailing backslashes go, but a root keeps its own: "C:" is the drive's current folder.
+    const std::pair<const char*, const char*> stripped[] = {
+        {"C:\\", "C:\\"},
+        {"C:\\\\", "C:\\"},
+        {"C:\\x\\\\", "C:\\x"},
+        {"\\\\srv\\share\\", "\\\\srv\\share\\"},
+        {"\\\\srv\\share\\x\\", "\\\\srv\\share\\x"},
+        {"x", "x"}};
+    for (const auto& [path, clean] : stripped) EXPECT_EQ(WithoutTrailingBackslash(path), clean);
     EXPECT_TRUE(IsSameOrAncestor("C:\\", "C:\\windows"));
     EXPECT_TRUE(IsSameOrAncestor("c:\\Windows", "C:\\windows\\system32"));
     EXPECT_TRUE(IsSameOrAncestor("C:\\windows", "C:\\WINDOWS"));

@@ -55,6 +55,10 @@ TEST(UninstallLines, ScriptPathAndLineRules) {
     EXPECT_EQ(ReplaceTargetDirMacro("X(<TARGET_DIR>\\a|<TARGET_DIR>\\b|<target_dir>)", "C:\\T\\"),
               "X(C:\\T\\a|C:\\T\\b|<target_dir>)");
     EXPECT_EQ(ReplaceTargetDirMacro("X(<TARGET_DIR>)", "C:\\<TARGET_DIR>"), "X(C:\\<TARGET_DIR>)");
+    // A drive root stays a root, and is not doubled before a path below it.
+    EXPECT_EQ(ReplaceTargetDirMacro("X(<TARGET_DIR>)|Y(<TARGET_DIR>\\a)", "N:\\"),
+              "X(N:\\)|Y(N:\\a)");
+    EXPECT_EQ(UninstallScriptPath("N:\\", ""), "N:\\UnInstall.txt");
     EXPECT_EQ(CommandLine("REMOVE_FILE", ""), "");
     EXPECT_EQ(CommandLine("REMOVE_FILE", "C:\\a\r\nb"), "REMOVE_FILE(C:\\ab);");
     EXPECT_EQ(RowCommandLine("SET_PERFORM_REGISTRY_OP", "K|V"), "SET_PERFORM_REGISTRY_OP(|K|V|);");
