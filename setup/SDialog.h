@@ -9,6 +9,7 @@
 #include "SPostCopy.h"
 #include "SCopy.h"
 #include "SLogText.h"
+#include "SLogWriter.h"
 #include "SScript.h"
 #include "SSelect.h"
 #include "SUnWriter.h"
@@ -185,12 +186,6 @@ class TSDialogForm : public TForm {
     Text GetSetupLogPath() const;
     void AddSetupLogLine(const char* markup, const Text& data = {});
     void WriteSetupLogHeader();
-    // The target folder's Setup.log was there before this run wrote to it (then it is
-    // continued, and it is not this run's to remove).
-    bool SetupLogExistedBefore() const;
-    // Takes the log back from the target folder (removed when this run made it, cut back to
-    // what was there otherwise) and writes no more of it: a run that stops leaves none.
-    void WithdrawSetupLog();
 
     // --- Pages (SDialogPages.cpp). ---
     // Runs the show method of the page; false when the name has none.
@@ -333,7 +328,6 @@ class TSDialogForm : public TForm {
     void FillCompleteTexts();
     void FillCompleteRestartTexts();
     void LoadSheetFile(HWND box, const Text& setting);
-    void WriteSetupLogFile(const Text& path); // path: GetSetupLogPath()
     bool IsPageAreaControl(HWND control) const;
     void DrawCheckListItem(const DRAWITEMSTRUCT& item);
     void EraseBackground(HDC dc);
@@ -386,15 +380,7 @@ class TSDialogForm : public TForm {
     Text lastBitmapPath_;
     UniqueBitmap pageBitmap_, speakerBitmap_;
     UniqueBrush whiteBrush_;
-    void TakeBackSetupLog();
-    // The file written so far: path, whether this run made it, the size it had before (the
-    // log follows it, after a line break when it lacked one), the size and where its last
-    // line starts.
-    Text logPath_;
-    UniqueFile logFile_;
-    bool logCreated_ = false, logWithdrawn_ = false;
-    Text logLead_;
-    unsigned long long logOriginalSize_ = 0, logSize_ = 0, logLastLineStart_ = 0;
+    TSetupLogWriter setupLog_; // the file of SetupLogLinesCopy
 };
 
 } // namespace zk

@@ -105,7 +105,8 @@ InstallHost TSDialogForm::MakeInstallHost() {
     host.folderOwner = [this](const Text& folder) {
         return copyEngine_ ? copyEngine_->OwnerOf(folder) : FolderOwner::Other;
     };
-    host.setupLogExisted = Script->GetCreateSetupLog() && SetupLogExistedBefore();
+    host.setupLogExisted =
+        Script->GetCreateSetupLog() && setupLog_.ExistedBefore(GetSetupLogPath());
     host.stopRequested = [this] { return IsStopRequested() || !Exists(); };
     host.made = &madeBeforeCopy_;
     host.installFile = [this](const InstallFileRequest& r) {
@@ -311,7 +312,7 @@ void TSDialogForm::UndoIfNoUninstaller() {
         uninstall_->Close();
         if (uninstall_->MadeFile()) DeleteFileA(script.c_str());
     }
-    WithdrawSetupLog();
+    setupLog_.Withdraw();
     copyEngine_->RemoveCreatedFolders();
 }
 
