@@ -1,8 +1,10 @@
 // The setup wizard `TSDialogForm`: a fixed frame (page picture, title, bottom buttons, company
 // link) around a page area that shows one sheet at a time, in the classic or the modern layout.
-// It hosts the installation on its Copy page. The frame, placement, close protocol, getters
-// and host callbacks are in SDialog.cpp; the page show methods and navigation in
-// SDialogPages.cpp; the page texts in SDialogTexts.cpp; the installation in SInstall.cpp.
+// It hosts the installation on its Copy page. The frame, its life cycle, close protocol and
+// message dispatch, the getters, host callbacks and Setup.log lines are in SDialog.cpp; the
+// window design, placement, layouts and caption fitting in SDialogLayout.cpp; the page show
+// methods and navigation in SDialogPages.cpp; the page texts in SDialogTexts.cpp; the
+// installation in SInstall.cpp.
 #pragma once
 #include "ExecDll.h"
 #include "Forms.h"
@@ -146,17 +148,7 @@ class TSDialogForm : public TForm {
     static void SetAbortRequested(bool requested) { zk::SetAbortRequested(requested); }
     static bool GetAbortRequested() { return zk::GetAbortRequested(); }
 
-    // --- Placement and layouts. ---
-    void SetDialogLocation();
-    // The floating volume window by SET_BG_WAVE_LOCATION.
-    void SetSliderLocation(HWND slider) const;
-    // Places another window (the volume slider) by a location setting, never hidden.
-    void PlaceWindowByLocation(HWND window, const Text& location) const;
-    void LayoutClassic();
-    void LayoutModernBigPicture();
-    void LayoutModernHeader();
-    void StretchBevels();
-    void PlacePageArea(int left, int top, int width, int height);
+    // --- Company link. ---
     void ShowCompanyUrlLabel();
     void CompanyUrlLabelClick();
 
@@ -187,15 +179,27 @@ class TSDialogForm : public TForm {
     void AddSetupLogLine(const char* markup, const Text& data = {});
     void WriteSetupLogHeader();
 
-    // --- Pages (SDialogPages.cpp). ---
-    // Runs the show method of the page; false when the name has none.
-    bool ShowPageByName(const Text& name);
-    bool ShowCurrentPage() { return ShowPageByName(Script->GetCurrentPage()); }
+    // --- Placement, layouts and sheets (SDialogLayout.cpp). ---
+    void SetDialogLocation();
+    // The floating volume window by SET_BG_WAVE_LOCATION.
+    void SetSliderLocation(HWND slider) const;
+    // Places another window (the volume slider) by a location setting, never hidden.
+    void PlaceWindowByLocation(HWND window, const Text& location) const;
+    void LayoutClassic();
+    void LayoutModernBigPicture();
+    void LayoutModernHeader();
+    void StretchBevels();
+    void PlacePageArea(int left, int top, int width, int height);
     void ShowSheet(int sheet);
     // Shows or hides a control for the page logic: a hidden sheet control stays hidden when its
     // sheet is shown, a shown one appears with its sheet.
     void SetSheetControlVisible(HWND control, bool visible);
     bool IsSheetControlVisible(HWND control) const;
+
+    // --- Pages (SDialogPages.cpp). ---
+    // Runs the show method of the page; false when the name has none.
+    bool ShowPageByName(const Text& name);
+    bool ShowCurrentPage() { return ShowPageByName(Script->GetCurrentPage()); }
     int ActiveSheet() const { return activeSheet_; }
     void LoadPageBitmap(const Text& key);
     void ApplyPageStyle(const Text& section);
@@ -328,21 +332,23 @@ class TSDialogForm : public TForm {
     void FillCompleteTexts();
     void FillCompleteRestartTexts();
     void LoadSheetFile(HWND box, const Text& setting);
-    bool IsPageAreaControl(HWND control) const;
     void DrawCheckListItem(const DRAWITEMSTRUCT& item);
     void EraseBackground(HDC dc);
     void ShowTargetDir();
     void BusyChanged(bool busy);
     bool backWanted_ = true, nextWanted_ = true; // the page's wish, kept while a step pumps
     bool targetDirShown_ = false; // the destination page took the script's folder once
+    HWND lastFocus_ = nullptr;    // the control that had the focus when the window lost it
+
+    void ShowCompanyHint();
+    // The layout's parts (SDialogLayout.cpp).
+    void CreateDesignControls();
+    bool IsPageAreaControl(HWND control) const;
     // Moves of the page logic in sheet design coordinates, kept through every layout.
     Box SheetDesignBox(HWND control) const;
     void MoveSheetControl(HWND control, int left, int top);
     std::vector<std::pair<HWND, Box>> designMoves_;
     Box pageArea_{};
-    HWND lastFocus_ = nullptr; // the control that had the focus when the window lost it
-
-    void ShowCompanyHint();
     // Captions wider than their controls' design widths widen them within their room.
     void FitCaptions();
     void FitSheetCaptions();
