@@ -640,6 +640,7 @@ void TSDialogForm::Timer(UINT_PTR id) {
 }
 
 bool TSDialogForm::Message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    result = 0;
     switch (msg) {
     case WM_ERASEBKGND:
         EraseBackground(reinterpret_cast<HDC>(wp));
@@ -648,29 +649,14 @@ bool TSDialogForm::Message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     case WM_LBUTTONDOWN: // on the form itself, not on a control
         FormClick();
         return false;
-    // As in a dialog: the focus comes back to the control that had it (a box closing gives
-    // the focus to the window itself).
     case WM_ACTIVATE:
-        if (LOWORD(wp) == WA_INACTIVE) {
-            HWND focus = GetFocus();
-            if (focus && IsChild(Handle(), focus)) lastFocus_ = focus;
-        }
+        if (LOWORD(wp) == WA_INACTIVE) KeepFocusedControl();
         return false;
     case WM_SETFOCUS:
-        if (!lastFocus_ || !IsChild(Handle(), lastFocus_) || !IsWindowVisible(lastFocus_) ||
-            !IsWindowEnabled(lastFocus_))
-            return false;
-        SetFocus(lastFocus_);
-        result = 0;
+        return RestoreFocusedControl();
+    case WM_NEXTDLGCTL:
+        MoveDialogFocus(wp, lp);
         return true;
-    // The dialog keys give a label's mnemonic as "focus the label, then the next control".
-    case WM_NEXTDLGCTL: {
-        HWND to = LOWORD(lp) ? reinterpret_cast<HWND>(wp)
-                             : GetNextDlgTabItem(Handle(), GetFocus(), wp != 0);
-        if (to && IsChild(Handle(), to)) SetFocus(to);
-        result = 0;
-        return true;
-    }
     case DM_GETDEFID: // Enter presses Next
         result = MAKELRESULT(ids::NextButton, DC_HASDEFID);
         return true;
@@ -679,31 +665,52 @@ bool TSDialogForm::Message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         SetCursor(LoadCursorA(nullptr, IDC_HAND));
         result = TRUE;
         return true;
-    case WM_CTLCOLORSTATIC: {
-        const auto control = reinterpret_cast<HWND>(lp);
-        const auto dc = reinterpret_cast<HDC>(wp);
-        if (control == CompanyUrlLabel) {
-            SetTextColor(dc, RGB(0, 0, 255));
-            SetBkMode(dc, TRANSPARENT);
-            result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-            return true;
-        }
-        const bool white = ((control == Panel1 || control == Label2) && headerWhite_) ||
-                           (pageAreaWhite_ && IsPageAreaControl(control));
-        if (!white) return false;
-        SetBkColor(dc, kWhite);
-        result = reinterpret_cast<LRESULT>(whiteBrush_.get());
-        return true;
-    }
-    case WM_DRAWITEM: {
-        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
-        if (item.CtlType != ODT_LISTBOX) return false;
-        DrawCheckListItem(item);
-        result = TRUE;
-        return true;
-    }
+    case WM_CTLCOLORSTATIC:
+        result = reinterpret_cast<LRESULT>(
+            StaticColors(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp)));
+        return result != 0;
+    case WM_DRAWITEM:
+        result = DrawCheckListItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+        return result != 0;
     }
     return false;
+}
+
+// As in a dialog: the focus comes back to the control that had it (a box closing gives the
+// focus to the window itself).
+void TSDialogForm::KeepFocusedControl() {
+    HWND focus = GetFocus();
+    if (focus && IsChild(Handle(), focus)) lastFocus_ = focus;
+}
+
+bool TSDialogForm::RestoreFocusedControl() {
+    if (!lastFocus_ || !IsChild(Handle(), lastFocus_) || !IsWindowVisible(lastFocus_) ||
+        !IsWindowEnabled(lastFocus_))
+        return false;
+    SetFocus(lastFocus_);
+    return true;
+}
+
+// The dialog keys give a label's mnemonic as "focus the label, then the next control".
+void TSDialogForm::MoveDialogFocus(WPARAM wp, LPARAM lp) {
+    HWND to =
+        LOWORD(lp) ? reinterpret_cast<HWND>(wp) : GetNextDlgTabItem(Handle(), GetFocus(), wp != 0);
+    if (to && IsChild(Handle(), to)) SetFocus(to);
+}
+
+// The company link blue on the button face, the controls of a white header or page area on
+// white; nullptr: the system's colours.
+HBRUSH TSDialogForm::StaticColors(HDC dc, HWND control) const {
+    if (control == CompanyUrlLabel) {
+        SetTextColor(dc, RGB(0, 0, 255));
+        SetBkMode(dc, TRANSPARENT);
+        return GetSysColorBrush(COLOR_BTNFACE);
+    }
+    const bool white = ((control == Panel1 || control == Label2) && headerWhite_) ||
+                       (pageAreaWhite_ && IsPageAreaControl(control));
+    if (!white) return nullptr;
+    SetBkColor(dc, kWhite);
+    return whiteBrush_.get();
 }
 
 void TSDialogForm::EraseBackground(HDC dc) {
@@ -718,8 +725,10 @@ void TSDialogForm::EraseBackground(HDC dc) {
     }
 }
 
-// A check list item: the box from the item data, then the list's own text part.
-void TSDialogForm::DrawCheckListItem(const DRAWITEMSTRUCT& item) {
+// A check list item: the box from the item data, then the list's own text part; false for an
+// item of another kind.
+bool TSDialogForm::DrawCheckListItem(const DRAWITEMSTRUCT& item) {
+    if (item.CtlType != ODT_LISTBOX) return false;
     const HWND list = item.hwndItem;
     zk::DrawCheckListItem(item, [list, this](HDC dc, const RECT& r, int index) {
         const Text row = CheckListItemText(list, index);
@@ -728,6 +737,7 @@ void TSDialogForm::DrawCheckListItem(const DRAWITEMSTRUCT& item) {
         else
             DrawAssociationText(dc, r, row);
     });
+    return true;
 }
 
 } // namespace zk

@@ -157,11 +157,6 @@ class TSDialogForm : public TForm {
     Text GetCommonDir(bool withBackslash) const;
     Text GetAuxiliaryDir(bool withBackslash) const;
     Text GetProgramGroup() const;
-    Text GetStartMenuLinkName() const { return StartMenuLinkName; }
-    Text GetDesktopLinkName() const { return DesktopLinkName; }
-    Text GetSendToLinkName() const { return SendToLinkName; }
-    Text GetStartUpLinkName() const { return StartUpLinkName; }
-    Text GetQuickLaunchLinkName() const { return QuickLaunchLinkName; }
     bool HasOptionalLinks() const;
     // "Typical", "Compact" or "Custom" by the checked type ("Complete" and "Partial" in CD
     // mode; always "Partial" when forced); empty when none is checked.
@@ -200,7 +195,6 @@ class TSDialogForm : public TForm {
     // Runs the show method of the page; false when the name has none.
     bool ShowPageByName(const Text& name);
     bool ShowCurrentPage() { return ShowPageByName(Script->GetCurrentPage()); }
-    int ActiveSheet() const { return activeSheet_; }
     void LoadPageBitmap(const Text& key);
     void ApplyPageStyle(const Text& section);
     void SetCaptionFromSection(const Text& section);
@@ -316,6 +310,9 @@ class TSDialogForm : public TForm {
     void SetRunTimeDirs();
     void InitLinkNames();
     void InitUserFields();
+    void PrepareSheet(int sheet);
+    void EnterSheet(int sheet);
+    void SettleSheet(int sheet);
     void ShowCompletePageSteps();
     void PackShortcutBoxes();
     void SetTextBlock(HWND& block, const Text& text);
@@ -332,7 +329,12 @@ class TSDialogForm : public TForm {
     void FillCompleteTexts();
     void FillCompleteRestartTexts();
     void LoadSheetFile(HWND box, const Text& setting);
-    void DrawCheckListItem(const DRAWITEMSTRUCT& item);
+    bool DrawCheckListItem(const DRAWITEMSTRUCT& item);
+    // The message dispatch's steps.
+    void KeepFocusedControl();
+    bool RestoreFocusedControl();
+    void MoveDialogFocus(WPARAM wp, LPARAM lp);
+    HBRUSH StaticColors(HDC dc, HWND control) const;
     void EraseBackground(HDC dc);
     void ShowTargetDir();
     void BusyChanged(bool busy);
@@ -360,6 +362,9 @@ class TSDialogForm : public TForm {
     PostCopyHost MakePostCopyHost() const;
     void MakeCopyEngine();
     void ShowCopyStep(const CopyStep& step);
+    bool CreateInstallFolders();
+    bool AddInstallFolderLines();
+    void ResetCopyProgress();
     bool PrepareInstallation();
     bool CopyAndApplyChanges();
     void CompleteInstallation();

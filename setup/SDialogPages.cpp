@@ -118,27 +118,46 @@ bool TSDialogForm::ShowPageByName(const Text& name) {
     }
     if (page->sheet == kCompleteSheet) ShowCompletePageSteps();
     AddSetupLogLine("Show Screen: ", WindowText(Handle()));
-    if (page->sheet == kDestinationSheet) {
+    PrepareSheet(page->sheet);
+    ShowSheet(page->sheet);
+    EnterSheet(page->sheet);
+    UpdateButtons();
+    KeepFocusUsable();
+    SettleSheet(page->sheet);
+    FitCaptions();
+    return true;
+}
+
+// Before its sheet shows: the destination's folder, the shortcut boxes and texts.
+void TSDialogForm::PrepareSheet(int sheet) {
+    if (sheet == kDestinationSheet) {
         // The script's folder the first time only: what the user typed survives Back and Next.
         if (!targetDirShown_ || !GetApplicationFolderOverride().empty()) ShowTargetDir();
         targetDirShown_ = true;
     }
-    if (page->sheet == kShortcutsSheet) {
+    if (sheet == kShortcutsSheet) {
         if (ShortcutsFirstShow) PackShortcutBoxes();
         ShortcutsFirstShow = false;
         FillPageTexts(2);
     }
-    ShowSheet(page->sheet);
-    if (page->sheet == kDestinationSheet) TabSheet5Show();
-    if (page->sheet == kComponentsSheet) {
+}
+
+// Once its sheet shows: the destination's space figures, the first component and the focus on
+// the list.
+void TSDialogForm::EnterSheet(int sheet) {
+    if (sheet == kDestinationSheet) TabSheet5Show();
+    if (sheet == kComponentsSheet) {
         if (SendMessageA(CheckListBox1, LB_GETCOUNT, 0, 0) > 0)
             SendMessageA(CheckListBox1, LB_SETCURSEL, 0, 0);
         CheckListBox1Click();
         SetFocus(CheckListBox1);
     }
-    UpdateButtons();
-    KeepFocusUsable();
-    switch (page->sheet) {
+}
+
+// Once the buttons follow the page: the focus on an empty user field, the confirmation's
+// summary, the Complete page's Finish.
+void TSDialogForm::SettleSheet(int sheet) {
+    switch (sheet) {
     case kUserSheet:
         if (IsSheetControlVisible(NameEdit) && WindowText(NameEdit).empty())
             SetFocus(NameEdit);
@@ -157,8 +176,6 @@ bool TSDialogForm::ShowPageByName(const Text& name) {
         SetWizardCompleted();
         break;
     }
-    FitCaptions();
-    return true;
 }
 
 // Check boxes of links the script does not name are hidden; the rest move up in their order.

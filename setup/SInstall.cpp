@@ -44,6 +44,19 @@ bool IsChecked(HWND button) {
     return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
+// The install folders the script uses, each asked when it is needed (stage 2 may set them).
+struct InstallFolderDef {
+    Text (TSDialogForm::*folder)(bool withBackslash) const;
+    bool (TScript::*used)() const; // nullptr: always
+    const char* label;
+};
+const InstallFolderDef kInstallFolders[] = {
+    {&TSDialogForm::GetTargetDir, nullptr, "Create Target Directory: "},
+    {&TSDialogForm::GetCommonDir, &TScript::GetUsesCommonFolder, "Create Common Directory: "},
+    {&TSDialogForm::GetAuxiliaryDir, &TScript::GetUsesAuxiliaryFolder,
+     "Create Auxiliary Directory: "},
+};
+
 } // namespace
 
 // --- Components ---
@@ -326,16 +339,39 @@ void TSDialogForm::EndInstallation() {
     copyEngine_.reset();
 }
 
+// False at the first that could not be made: its box is up and the wizard closing.
+bool TSDialogForm::CreateInstallFolders() {
+    for (const InstallFolderDef& f : kInstallFolders)
+        if ((!f.used || (Script->*f.used)()) && !CreateDirOrFail((this->*f.folder)(false), f.label))
+            return false;
+    return true;
+}
+
+// The folders' values, and the parents this run created above them, which go with them.
+bool TSDialogForm::AddInstallFolderLines() {
+    if (!Uninstall().AddLines(
+            FolderValueLines(GetTargetDir(false), GetCommonDir(false), GetAuxiliaryDir(false))))
+        return false;
+    for (const InstallFolderDef& f : kInstallFolders)
+        if ((!f.used || (Script->*f.used)()) &&
+            !copyEngine_->AddCreatedParentLines((this->*f.folder)(false)))
+            return false;
+    return true;
+}
+
+// The copy's bar counts the selected files.
+void TSDialogForm::ResetCopyProgress() {
+    HWND bar = CopyProgressBar();
+    SendMessageA(bar, PBM_SETRANGE32, 0, CountSelectedFiles());
+    SendMessageA(bar, PBM_SETSTEP, 1, 0);
+    SendMessageA(bar, PBM_SETPOS, 0, 0);
+}
+
 // Steps up to the copy: folders, the selection lines, stage 2, the header and registration,
 // the folder lines. False when the run ended on the way (the wizard is closing).
 bool TSDialogForm::PrepareInstallation() {
     PumpScope step(Handle()); // the folder boxes, stage 2 and the header's copies pump
-    bool ok = CreateDirOrFail(GetTargetDir(false), "Create Target Directory: ");
-    if (ok && Script->GetUsesCommonFolder())
-        ok = CreateDirOrFail(GetCommonDir(false), "Create Common Directory: ");
-    if (ok && Script->GetUsesAuxiliaryFolder())
-        ok = CreateDirOrFail(GetAuxiliaryDir(false), "Create Auxiliary Directory: ");
-    if (!ok) { // the box is up and the wizard closing
+    if (!CreateInstallFolders()) {
         UndoIfNoUninstaller();
         return false;
     }
@@ -361,20 +397,8 @@ bool TSDialogForm::PrepareInstallation() {
     const bool written = WriteUninstallHeader() && WriteAppRegistrationAndInfo();
     if (!step.Continue()) return FailBeforeUninstaller(true);
     if (!written) return FailBeforeUninstaller(copyEngine_->BoxShown());
-    HWND bar = CopyProgressBar();
-    SendMessageA(bar, PBM_SETRANGE32, 0, CountSelectedFiles());
-    SendMessageA(bar, PBM_SETSTEP, 1, 0);
-    SendMessageA(bar, PBM_SETPOS, 0, 0);
-    if (!Uninstall().AddLines(
-            FolderValueLines(GetTargetDir(false), GetCommonDir(false), GetAuxiliaryDir(false))))
-        return FailRun(false);
-    // The parents this run created above the install folders go with them.
-    bool linesOk = copyEngine_->AddCreatedParentLines(GetTargetDir(false));
-    if (linesOk && Script->GetUsesCommonFolder())
-        linesOk = copyEngine_->AddCreatedParentLines(GetCommonDir(false));
-    if (linesOk && Script->GetUsesAuxiliaryFolder())
-        linesOk = copyEngine_->AddCreatedParentLines(GetAuxiliaryDir(false));
-    return linesOk || FailRun(false);
+    ResetCopyProgress();
+    return AddInstallFolderLines() || FailRun(false);
 }
 
 // The copy, then stage 3 and the changes after it; false when the run failed or was stopped.
