@@ -138,10 +138,14 @@ TEST(Presentation, SlideShowStepsThroughTextPicturesAndAMissingFile) {
     EXPECT_EQ(picture.left, 120);
     EXPECT_EQ(picture.top, 100);
     EXPECT_EQ(picture.right - picture.left, 160);
-    // The PNG page.
-    ASSERT_TRUE(WaitFor(
-        [&] { return zkui::ChildBox(image).right - zkui::ChildBox(image).left == 90; }, 3000));
-    EXPECT_EQ(zkui::ChildBox(image).top, 120);
+    // The PNG page, centred too: the control takes the picture's size before its place, so
+    // the two are waited for together.
+    const auto pngPlaced = [&] {
+        const RECT r = zkui::ChildBox(image);
+        return r.right - r.left == 90 && r.left == 155 && r.top == 120;
+    };
+    ASSERT_TRUE(WaitFor(pngPlaced, 3000))
+        << "at " << zkui::ChildBox(image).left << "," << zkui::ChildBox(image).top;
     EXPECT_TRUE(zkui::WaitPixel(left + 200, top + 150, RGB(0, 200, 0), 10000)) << "painted";
     // The missing file: a text page again, and the show ends by itself.
     ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(image); }, 10000));

@@ -689,24 +689,32 @@ TEST(CopyEngine, BadStreamBoxIsShownAndClosed) {
     WriteBytes(p.src + "\\data.bin._z", "not a zlib stream at all");
     TScript s =
         MakeScript({{"SET_SUB_DIR", "<Application Folder>\\app"}, {"SET_COPY_FILES", "data.bin"}});
-    std::atomic<bool> pressed{false};
+    std::atomic<bool> pressed{false}, done{false};
     Text body;
+    // The process's first window comes before a second thread touches the window system: Wine
+    // can hang when two threads of a process start it at once.
+    DestroyWindow(CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr));
+    // Pressed until the run returns, as a user clicks again: a click the box was not ready for
+    // is not the engine's fault. The box's text is asked with a bound, since its thread may have
+    // left its loop meanwhile.
     std::thread presser([&] {
-        HWND box = nullptr;
-        for (int i = 0; i < 100 && !box; ++i) {
-            Sleep(100);
+        for (DWORD begun = GetTickCount(); !done && GetTickCount() - begun < 30000; Sleep(100)) {
+            HWND box = nullptr;
             EnumWindows(FindOwnBox, reinterpret_cast<LPARAM>(&box));
+            if (!box) continue;
+            char text[1024] = "";
+            DWORD_PTR copied = 0;
+            SendMessageTimeoutA(GetDlgItem(box, ids::MsgBoxBody), WM_GETTEXT, sizeof text,
+                                reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 1000, &copied);
+            if (body.empty()) body = text;
+            PostMessageA(GetDlgItem(box, ids::MsgBoxButton1), BM_CLICK, 0, 0);
+            pressed = true;
         }
-        if (!box) return;
-        char text[1024] = "";
-        GetWindowTextA(GetDlgItem(box, ids::MsgBoxBody), text, sizeof text);
-        body = text;
-        PostMessageA(GetDlgItem(box, ids::MsgBoxButton1), BM_CLICK, 0, 0);
-        pressed = true;
     });
     Host h;
     DWORD start = GetTickCount();
     bool ok = RunCopy(s, p, h, CurrentCopyPlatform(), false);
+    done = true;
     presser.join();
     EXPECT_FALSE(ok);
     EXPECT_TRUE(pressed);
