@@ -628,4 +628,19 @@ bool MoveFolder(const Text& source, const Text& target) {
     return MoveFileA(source.c_str(), (parent + "\\" + name).c_str());
 }
 
+bool WriteBytesAt(void* file, int64_t offset, const Text& bytes) {
+    LARGE_INTEGER at;
+    at.QuadPart = offset;
+    DWORD written = 0;
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
+           WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+}
+
+bool CutFileAt(void* file, int64_t size) {
+    LARGE_INTEGER at;
+    at.QuadPart = size;
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
 } // namespace zk

@@ -40,6 +40,10 @@ bool SaveFile(const Text& path, const Text& data, uint32_t date);
 // new one gets the old one's attributes (a read-only, hidden or system file stays one).
 bool SaveFileAtomic(const Text& path, const Text& data, uint32_t date);
 bool AppendToFile(const Text& path, const Text& data, uint32_t date);
+// Writes all of `bytes` at `offset` of an open file (a HANDLE); false when any is not written.
+bool WriteBytesAt(void* file, int64_t offset, const Text& bytes);
+// Cuts an open file (a HANDLE) back to `size` bytes.
+bool CutFileAt(void* file, int64_t size);
 // The copy takes the source's times.
 bool CopyFileWithProgress(const Text& source, const Text& target, ProgressProc progress);
 // Told a temporary file's path before the file is made (to record it where a crash cannot lose

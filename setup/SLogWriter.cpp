@@ -1,21 +1,12 @@
 #include "SLogWriter.h"
 
+#include "Files.h"
 #include "U_DEBUG0.h"
 #include "Utils.h"
 
 namespace zk {
 
 namespace {
-
-bool WriteAt(HANDLE file, unsigned long long offset, const Text& bytes) {
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(offset);
-    DWORD written = 0;
-    // A continued line is the old one and more, so the file never has to shrink.
-    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
-           WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-           written == bytes.size();
-}
 
 // The last byte of a file of `size` bytes; '\n' for an empty or unreadable one.
 char LastByteOf(const Text& path, unsigned long long size) {
@@ -55,9 +46,7 @@ void TSetupLogWriter::TakeBack() {
         UniqueFile file(CreateFileA(path_.c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        LARGE_INTEGER at;
-        at.QuadPart = static_cast<LONGLONG>(originalSize_);
-        if (file && SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN)) SetEndOfFile(file.get());
+        if (file) CutFileAt(file.get(), static_cast<int64_t>(originalSize_));
     }
     path_.clear();
 }
@@ -86,12 +75,13 @@ void TSetupLogWriter::Write(const SetupLogLines& lines, const Text& path) {
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         const Text all = lead_ + lines.Bytes();
-        ok = file_ && WriteAt(file_.get(), originalSize_, all);
+        ok = file_ && WriteBytesAt(file_.get(), static_cast<int64_t>(originalSize_), all);
         size_ = originalSize_ + all.size();
         lastLineStart_ = size_ - last.size();
     } else {
         const unsigned long long at = lines.LastContinued() ? lastLineStart_ : size_;
-        ok = WriteAt(file_.get(), at, last);
+        // A continued line is the old one and more, so the file never has to shrink.
+        ok = WriteBytesAt(file_.get(), static_cast<int64_t>(at), last);
         lastLineStart_ = at;
         size_ = at + last.size();
     }

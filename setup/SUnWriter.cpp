@@ -157,19 +157,11 @@ bool TUninstallWriter::Append(const Text& plainBytes) {
     } else {
         bytes = plainBytes;
     }
-    LARGE_INTEGER end;
-    end.QuadPart = file_->size;
-    DWORD written = 0;
-    const bool ok =
-        SetFilePointerEx(file_->handle.get(), end, nullptr, FILE_BEGIN) &&
-        WriteFile(file_->handle.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
-        written == bytes.size();
-    if (ok) {
+    if (WriteBytesAt(file_->handle.get(), file_->size, bytes)) {
         file_->size += int64_t(bytes.size());
         return true;
     }
-    if (SetFilePointerEx(file_->handle.get(), end, nullptr, FILE_BEGIN))
-        SetEndOfFile(file_->handle.get());
+    CutFileAt(file_->handle.get(), file_->size);
     file_.reset(); // opened afresh by the next line
     return false;
 }
