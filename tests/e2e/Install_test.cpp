@@ -4,6 +4,7 @@
 // "UnInstall.txt", Setup.log, the registry and the files; canaries beside every target.
 #include "ControlIds.h"
 #include "FullDrive.h"
+#include "InstallKit.h"
 #include "RegOp.h"
 #include "RegSnapshot.h"
 #include "Scramble.h"
@@ -26,180 +27,9 @@
 #include <vector>
 
 namespace ids = zk::ids;
+using namespace zkinst;
 
 namespace {
-
-const char kCanary[] = "canary, never touched";
-const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\UnInstall\\";
-
-std::string Line(const std::string& command, const std::string& argument = "") {
-    return command + "(" + argument + ")\r\n";
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    if (start < text.size()) lines.push_back(text.substr(start) + "<no CR LF>");
-    return lines;
-}
-
-std::string ReadValue(HKEY root, const std::string& subkey, const std::string& name) {
-    char data[2048];
-    DWORD size = sizeof data, type = 0;
-    if (RegGetValueA(root, subkey.c_str(), name.c_str(), RRF_RT_ANY, &type, data, &size) !=
-        ERROR_SUCCESS)
-        return "<none>";
-    if (type == REG_DWORD) return std::to_string(*reinterpret_cast<DWORD*>(data));
-    return std::string(data, size && data[size - 1] == 0 ? size - 1 : size);
-}
-
-bool KeyExists(HKEY root, const std::string& subkey) {
-    HKEY key;
-    if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
-}
-
-// A setup package in root\src that installs into root\App, with canaries around both.
-struct Package {
-    std::string name, root, src, app;
-    explicit Package(const std::string& n) : name(n) {
-        root = zktest::ScratchDir(n);
-        src = root + "\\src";
-        app = root + "\\App";
-        CreateDirectoryA(src.c_str(), nullptr);
-        zktest::WriteBytes(root + "\\canary.txt", kCanary);
-        Stock();
-    }
-    // The engine and its uninstaller: the installation consumes the engine folder's copies.
-    void Stock() const {
-        for (const char* exe : {"Setup.exe", "UnInstall.exe"})
-            CopyFileA((zktest::BinDir() + "\\" + exe).c_str(), (src + "\\" + exe).c_str(), FALSE);
-    }
-    void Source(const std::string& file, const std::string& bytes) const {
-        ASSERT_TRUE(zktest::WriteBytes(src + "\\" + file, bytes)) << file;
-    }
-    void CopyIn(const std::string& from, const std::string& file) const {
-        ASSERT_TRUE(CopyFileA(from.c_str(), (src + "\\" + file).c_str(), FALSE)) << from;
-    }
-    void Script(const std::string& text) const { zktest::WriteBytes(src + "\\Setup.txt", text); }
-    std::string App(const std::string& file) const { return app + "\\" + file; }
-    std::string EntryKey() const { return std::string(kUninstallKey) + name; }
-    // The script's lines, from the script's path (a stamp changes it).
-    std::vector<std::string> Uninstall(const std::string& file = "UnInstall.txt") const {
-        return SplitLines(zktest::ReadBytes(App(file)));
-    }
-    std::vector<std::string> Log() const { return SplitLines(zktest::ReadBytes(App("Setup.log"))); }
-};
-
-// The head of every script here; `files` are SET_GROUP_DATA, SET_SUB_DIR, SET_COPY_FILES rows.
-std::string SilentScript(const Package& p, const std::string& more) {
-    return Line("SET_PROG_NAME", p.name) + Line("SET_PROG_VERSION", "2.1") +
-           Line("SET_COMPANY_NAME", "Acme") + Line("SET_COMPOSER_BUILD", "77") +
-           Line("SET_TARGET_DIR", p.app) +
-           Line("SET_DIALOGS", "WelcomeDlg,CopyFilesDlg,CompleteDlg") +
-           Line("SET_CREATE_SETUP_LOG") + Line("SET_CREATE_UNINSTALL") + Line("SET_SILENT_SETUP") +
-           more;
-}
-
-// Setup.exe of the package to its end; its exit code (-1: still running after the wait).
-long RunSetup(const Package& p, DWORD ms = 60000) {
-    zkui::Program setup = zkui::Start(p.src + "\\Setup.exe", "", p.src);
-    return setup.Wait(ms);
-}
-
-// The uninstaller from the Add/Remove entry's UnInstallString (the package's own key unless
-// another is named), as the control panel starts it: confirmation answered Yes, the removal
-// waited for, the window closed, its own removal waited for. Returns the summary box's text
-// ("" when none came).
-std::string UninstallFromEntry(const Package& p, const std::string& entryKey = "") {
-    std::string command = ReadValue(HKEY_LOCAL_MACHINE, entryKey.empty() ? p.EntryKey() : entryKey,
-                                    "UnInstallString");
-    if (command.size() > 1 && command[0] == '"')
-        command = command.substr(1, command.find('"', 1) - 1);
-    if (!zktest::Exists(command)) {
-        ADD_FAILURE() << "no uninstaller at " << command;
-        return {};
-    }
-    zkui::Program un = zkui::Start(command, "", p.app);
-    HWND box = zkui::FindTopWindow(ids::MsgBoxClass, "", un.Pid());
-    if (!box) {
-        ADD_FAILURE() << "no confirmation";
-        return {};
-    }
-    zkui::Click(zkui::ChildById(box, ids::MsgBoxButton1));
-    zkui::WaitGone(box);
-    HWND form = zkui::FindTopWindow(ids::UninstallClass, "", un.Pid());
-    if (!form) {
-        ADD_FAILURE() << "no uninstall window";
-        return {};
-    }
-    std::string summary;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(50)) {
-        for (HWND w : zkui::TopWindows(un.Pid())) {
-            if (zkui::ClassOf(w) != ids::MsgBoxClass) continue;
-            summary = zkui::TextOf(zkui::ChildById(w, ids::MsgBoxBody));
-            zkui::Click(zkui::ChildById(w, ids::MsgBoxButton1));
-            zkui::WaitGone(w);
-        }
-        if (IsWindowEnabled(zkui::ChildById(form, ids::UnCloseButton))) break;
-    }
-    zkui::Click(zkui::ChildById(form, ids::UnCloseButton));
-    EXPECT_GE(un.Wait(), 0);
-    return summary;
-}
-
-void ExpectLines(const std::vector<std::string>& actual, const std::vector<std::string>& expected,
-                 const std::string& what) {
-    for (size_t i = 0; i < std::max(actual.size(), expected.size()); ++i)
-        EXPECT_EQ(i < actual.size() ? actual[i] : "<missing>",
-                  i < expected.size() ? expected[i] : "<extra>")
-            << what << " line " << i + 1;
-}
-
-// Setup.log without its date and system lines (they change from run to run).
-std::vector<std::string> StableLog(const Package& p) {
-    std::vector<std::string> lines;
-    for (const std::string& l : p.Log())
-        if (l.rfind("Date: ", 0) != 0 && l.rfind("Operating System: ", 0) != 0) lines.push_back(l);
-    return lines;
-}
-
-std::string SharedCount(const std::string& file) {
-    return ReadValue(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs",
-                     file);
-}
-
-std::string Compressed(const std::string& data) {
-    uLongf n = compressBound(static_cast<uLong>(data.size()));
-    std::string out(n, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(data.data()),
-             static_cast<uLong>(data.size()));
-    out.resize(n);
-    return out;
-}
-
-// Every file of the machine as "path size", sorted; the scratch folders of other tests and the
-// temporary folders are no part of the comparison.
-void ListTree(const std::string& folder, std::set<std::string>& out) {
-    WIN32_FIND_DATAA fd;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &fd);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-        const std::string name = fd.cFileName;
-        if (name == "." || name == "..") continue;
-        const std::string path = folder + "\\" + name;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            out.insert(path + "\\");
-            ListTree(path, out);
-        } else {
-            out.insert(path + " " + std::to_string(fd.nFileSizeLow));
-        }
-    } while (FindNextFileA(find, &fd));
-    FindClose(find);
-}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -1196,14 +1026,6 @@ struct Things {
     std::vector<std::string> paths;
     std::vector<std::pair<std::string, std::string>> values; // subkey, value name
 };
-
-// A file's size and a hash of its bytes.
-std::string Digest(const std::string& path) {
-    const std::string bytes = zktest::ReadBytes(path);
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char b : bytes) hash = (hash ^ b) * 1099511628211ull;
-    return std::to_string(bytes.size()) + " bytes, hash " + std::to_string(hash);
-}
 
 // A file's bytes, a folder's names, a value's type and data; "<none>" for what is not there.
 std::vector<std::string> StateOf(const Things& t) {

@@ -1,0 +1,86 @@
+// The installations of the end-to-end tests: a setup package (a copy of Setup.exe and
+// UnInstall.exe beside a Setup.txt and its sources in a scratch folder) run silently, and the
+// uninstaller started from the Add/Remove entry as the control panel starts it. Shared by the
+// test files that install products.
+#pragma once
+#include "TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zkinst {
+
+inline constexpr char kCanary[] = "canary, never touched";
+inline constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\UnInstall\\";
+
+// "COMMAND(argument)" and CR LF: one line of a setup script.
+std::string Line(const std::string& command, const std::string& argument = "");
+// Lines ended by CR LF; a last one without is marked "<no CR LF>".
+std::vector<std::string> SplitLines(const std::string& text);
+// A value as text (a DWORD as its number); "<none>" when it is not there.
+std::string ReadValue(HKEY root, const std::string& subkey, const std::string& name);
+bool KeyExists(HKEY root, const std::string& subkey);
+
+// A setup package in root\src that installs into root\App, with canaries around both.
+struct Package {
+    std::string name, root, src, app;
+    explicit Package(const std::string& n) : name(n) {
+        root = zktest::ScratchDir(n);
+        src = root + "\\src";
+        app = root + "\\App";
+        CreateDirectoryA(src.c_str(), nullptr);
+        zktest::WriteBytes(root + "\\canary.txt", kCanary);
+        Stock();
+    }
+    // The engine and its uninstaller: the installation consumes the engine folder's copies.
+    void Stock() const {
+        for (const char* exe : {"Setup.exe", "UnInstall.exe"})
+            CopyFileA((zktest::BinDir() + "\\" + exe).c_str(), (src + "\\" + exe).c_str(), FALSE);
+    }
+    void Source(const std::string& file, const std::string& bytes) const {
+        ASSERT_TRUE(zktest::WriteBytes(src + "\\" + file, bytes)) << file;
+    }
+    void CopyIn(const std::string& from, const std::string& file) const {
+        ASSERT_TRUE(CopyFileA(from.c_str(), (src + "\\" + file).c_str(), FALSE)) << from;
+    }
+    void Script(const std::string& text) const { zktest::WriteBytes(src + "\\Setup.txt", text); }
+    std::string App(const std::string& file) const { return app + "\\" + file; }
+    std::string EntryKey() const { return std::string(kUninstallKey) + name; }
+    // The script's lines, from the script's path (a stamp changes it).
+    std::vector<std::string> Uninstall(const std::string& file = "UnInstall.txt") const {
+        return SplitLines(zktest::ReadBytes(App(file)));
+    }
+    std::vector<std::string> Log() const { return SplitLines(zktest::ReadBytes(App("Setup.log"))); }
+};
+
+// The head of every silent script: name, version 2.1, company Acme, target the package's App,
+// Setup.log and UnInstall.txt written; `more` are the product's rows.
+std::string SilentScript(const Package& p, const std::string& more);
+// Setup.exe of the package to its end; its exit code (-1: still running after the wait).
+long RunSetup(const Package& p, DWORD ms = 60000);
+// The uninstaller from the Add/Remove entry's UnInstallString (the package's own key unless
+// another is named), as the control panel starts it: confirmation answered Yes, the removal
+// waited for, the window closed, its own removal waited for. Returns the summary box's text
+// ("" when none came).
+std::string UninstallFromEntry(const Package& p, const std::string& entryKey = "");
+void ExpectLines(const std::vector<std::string>& actual, const std::vector<std::string>& expected,
+                 const std::string& what);
+// Setup.log without its date and system lines (they change from run to run).
+std::vector<std::string> StableLog(const Package& p);
+// The file's SharedDLLs count as text; "<none>" without one.
+std::string SharedCount(const std::string& file);
+// One zlib stream of the bytes, as a "._z" source holds it.
+std::string Compressed(const std::string& data);
+// Every file below the folder as "path size", every folder as "path\\".
+void ListTree(const std::string& folder, std::set<std::string>& out);
+// A file's size and a hash of its bytes.
+std::string Digest(const std::string& path);
+// A file as another program would miss it: its bytes, attributes and times; "<none>".
+std::string FileState(const std::string& path);
+
+} // namespace zkinst
