@@ -1389,12 +1389,7 @@ TEST(OwnEntry, AnotherProgramsEntryOfTheSameNameStays) {
     ASSERT_NE(theirsBefore.find("UnInstallString = "), std::string::npos) << theirsBefore;
 
     for (int run = 0; run < 2; ++run) {
-        p.Stock();
-        p.Source("tool.exe", "the product's program");
-        p.Script(SilentScript(p, Line("SET_PROG_EXE_NAME", "<Application Folder>\\tool.exe") +
-                                     Line("SET_GROUP_DATA", "|Main|Main files|10|1|0|1|1|1|0|") +
-                                     Line("SET_SUB_DIR", "<Application Folder>") +
-                                     Line("SET_COPY_FILES", "tool.exe")));
+        StockToolPackage(p);
         ASSERT_EQ(RunSetup(p), 0) << "run " << run + 1;
     }
     EXPECT_EQ(zktest::RegSnapshot(hklm + theirs), theirsBefore);
