@@ -366,8 +366,10 @@ TEST_P(ExitCode, TellsAFailedOrCancelledRunFromAnInstalledOne) {
     const std::string fault = c.fault;
     if (fault == "engine") DeleteFileA((p.src + "\\UnInstall.exe").c_str());
     if (fault == "script") {
+        // The product's own script of an earlier run, read-only now: it cannot be continued.
         CreateDirectoryA(p.app.c_str(), nullptr);
-        CreateDirectoryA(p.App("UnInstall.txt").c_str(), nullptr);
+        zktest::WriteBytes(p.App("UnInstall.txt"), "PROG_NAME=" + p.name + "\r\n");
+        SetFileAttributesA(p.App("UnInstall.txt").c_str(), FILE_ATTRIBUTE_READONLY);
     }
     p.Source("a.txt", "plain a");
     const std::string files = fault == "source" ? "a.txt|gone.txt" : "a.txt";
@@ -404,6 +406,8 @@ TEST_P(ExitCode, TellsAFailedOrCancelledRunFromAnInstalledOne) {
     }
     EXPECT_EQ(zktest::ReadBytes(p.root + "\\canary.txt"), kCanary);
     if (fault == "source") UninstallFromEntry(p); // what arrived has its uninstaller
+    if (fault == "script")
+        SetFileAttributesA(p.App("UnInstall.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
     zk::DeleteRegKey("HKEY_LOCAL_MACHINE\\" + p.EntryKey());
 }
 
