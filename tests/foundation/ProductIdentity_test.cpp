@@ -173,7 +173,9 @@ TEST(ProductIdentity, EveryProductFindsAScriptOfItsOwn) {
     ASSERT_TRUE(zktest::WriteBytes(script("UnInstall_5.exe"), "MZ another vendor's"));
     ASSERT_TRUE(zktest::WriteBytes(script("UnInstall_6.txt"), "Notes of another vendor.\r\n"));
     EXPECT_EQ(OwnScriptSlot(dir, "", "C"), 7);
-    EXPECT_EQ(OwnUninstallScriptPath(dir, "", "C"), script("UnInstall_7.txt"));
+    // A folder under a script's name holds nothing of the product's either.
+    ASSERT_TRUE(CreateDirectoryA(script("UnInstall_7.txt").c_str(), nullptr));
+    EXPECT_EQ(OwnUninstallScriptPath(dir, "", "C"), script("UnInstall_8.txt"));
     zktest::RemoveScratch(dir);
 }
 
