@@ -8,6 +8,7 @@
 #include "ExitSetup.h"
 #include "Global.h"
 #include "Links.h"
+#include "ProductIdentity.h"
 #include "SLang.h"
 #include "SLogText.h"
 #include "SetupText.h"
