@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "IniText.h"
 #include "RegOp.h"
 #include "UtilPlus.h"
 
@@ -111,7 +112,10 @@ UninstallLines IniFormerLines(const InstallHost& host) {
             lines.push_back(
                 {CommandLine("REMOVE_EMPTY_INI_SECTION", IniSectionRow(file, section))});
         } else if (!own && HasName(IniKeyNames(file, section), key)) {
-            const FormerIniValue was{file, section, key, IniReadString(file, section, key, "")};
+            // The line itself where the file is edited as text: the profile functions read
+            // a value trimmed, unquoted and cut short.
+            FormerIniValue was{file, section, key, IniReadString(file, section, key, ""), ""};
+            if (IniReadLine(file, section, key, was.line)) was.value = IniLineValue(was.line);
             lines.push_back({CommandLine("RESTORE_INI_VALUE", FormerIniValueRow(was))});
         }
     }

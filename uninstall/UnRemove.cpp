@@ -3,6 +3,7 @@
 #include "Common.h"
 #include "Files.h"
 #include "Handles.h"
+#include "IniText.h"
 #include "RegOp.h"
 #include "RegSvr.h"
 #include "SysLibs.h"
@@ -149,9 +150,26 @@ ItemResult Restored(bool ok, const char* what) {
     return {ok, true, ok ? what : "failed to put back what was there"};
 }
 
+// A value of the row that was there gets its former data back, but only where the row's own
+// value still stands: one changed since is the user's or another program's. A value that was
+// not there is the row's and goes.
+bool TakeRowValue(const RemovalContext& ctx, const Text& row, bool& left) {
+    const Text key = ListItem(row, 0), name = ListItem(row, 1);
+    left = false;
+    if (ctx.former.RegValue(key, name)) {
+        FormerRegValue now;
+        const bool found = ReadRegValueRaw(key, name, now);
+        if (!IsRowValueStanding(row, found, now)) {
+            left = true;
+            return true;
+        }
+    }
+    return TakeRegValue(ctx.former, key, name);
+}
+
 // What the script's "Create" rows wrote into a key that was there before the installation:
-// their values (the former data back where there was some), and below the key the first level
-// on their way that was not there, with everything in it.
+// their values (the former data back where there was some and the row's value still stands),
+// and below the key the first level on their way that was not there, with everything in it.
 bool TakeRowsFrom(const RemovalContext& ctx, const Text& key) {
     bool ok = true;
     for (const Text& item : ctx.registryRows) {
@@ -162,11 +180,19 @@ bool TakeRowsFrom(const RemovalContext& ctx, const Text& key) {
         const auto made = std::find_if(levels.begin() + 1, levels.end(), [&](const Text& level) {
             return !ctx.former.KeyWasThere(level);
         });
-        ok = (made == levels.end() ? TakeRegValue(ctx.former, ListItem(row, 0), ListItem(row, 1))
-                                   : DeleteRegKey(*made)) &&
-             ok;
+        bool left = false;
+        ok = (made == levels.end() ? TakeRowValue(ctx, row, left) : DeleteRegKey(*made)) && ok;
     }
     return ok;
+}
+
+// The INI value the row wrote still stands: the key's value reads as the row's.
+bool IsIniRowValueStanding(const Text& row) {
+    const Text file = ListItem(row, 0), section = ListItem(row, 1), key = ListItem(row, 2);
+    const Text wrote = IniLineValue(key + "=" + StripLineBreaks(ListItem(row, 3)));
+    if (Text line; IniReadLine(file, section, key, line)) return IniLineValue(line) == wrote;
+    const Text missing = "\x01";
+    return IniReadString(file, section, key, missing) == wrote;
 }
 
 enum class SharedCount { None, Found, Unreadable };
@@ -422,8 +448,12 @@ ItemResult UndoRegistryOpItem(const RemovalContext& ctx, const Text& item) {
             return Restored(TakeRowsFrom(ctx, key), "there before: only the rows' own taken");
         break;
     case RegistryOpAction::RemoveValue:
-        if (ctx.former.RegValue(key, name))
-            return Restored(TakeRegValue(ctx.former, key, name), "former value back");
+        if (ctx.former.RegValue(key, name)) {
+            bool left = false;
+            const bool ok = TakeRowValue(ctx, row, left);
+            if (left) return {true, true, "changed since the installation: left as it is"};
+            return Restored(ok, "former value back");
+        }
         break;
     default:
         break;
@@ -435,22 +465,33 @@ ItemResult UndoIniFileOpItem(const RemovalContext& ctx, const Text& item) {
     const Text row = ExpandFolderMacros(item, "\\");
     const Text file = ListItem(row, 0), section = ListItem(row, 1), key = ListItem(row, 2);
     const FormerIniValue* was = ctx.former.IniValue(file, section, key);
-    // Written over in place: deleted and written again, the key would move to the section's end.
-    if (was && TextEquals(RowAction(row, 4, kUninstallMode), "Remove"))
+    if (was && TextEquals(RowAction(row, 4, kUninstallMode), "Remove")) {
+        if (!IsIniRowValueStanding(row))
+            return {true, true, "changed since the installation: left as it is"};
+        // Written over in place (deleted and written again, the key would move to the
+        // section's end), the line as the file held it where it was read.
+        if (!was->line.empty() && IniWriteLine(file, section, key, was->line))
+            return {true, true, "former line back"};
         return Restored(IniWriteString(file, section, key, was->value), "former value back");
+    }
     return RowResult(PerformIniFileOp(row, kUninstallMode));
 }
 
 ItemResult UndoEnvironmentOpItem(const RemovalContext& ctx, const Text& item) {
     const Text row = ExpandFolderMacros(item, "");
-    const bool ok = PerformEnvironmentOp(row, kUninstallMode);
     const bool system = !TextEquals(ListItem(row, 4), "User");
     const FormerEnvValue* was = ctx.former.EnvValue(ListItem(row, 0), system);
-    FormerEnvValue now;
-    // Only where the undo took the variable: one the user has changed since stays theirs.
-    if (ok && was && !ReadStoredEnvironment(was->name, system, now))
+    if (was &&
+        EnvironmentOpActionOf(RowAction(row, 2, kUninstallMode)) == EnvironmentOpAction::Remove) {
+        // Only where the product's value still stands: one the user has changed since stays
+        // theirs.
+        FormerEnvValue now;
+        if (!ReadStoredEnvironment(was->name, system, now) ||
+            !TextEquals(Trim(now.value), Trim(ExpandPercentVariables(ListItem(row, 1)))))
+            return {true, true, "changed since the installation: left as it is"};
         return Restored(RestoreEnvironmentValue(*was), "former value back");
-    return RowResult(ok);
+    }
+    return RowResult(PerformEnvironmentOp(row, kUninstallMode));
 }
 
 ItemResult UndoAssociationItem(const RemovalContext& ctx, const Text& item) {

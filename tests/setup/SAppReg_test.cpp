@@ -342,33 +342,34 @@ TEST(AppRegistration, WhatTheRowsChangeIsRecordedBeforeThemAndOnlyOnce) {
     };
     const auto hex = [](const Text& bytes) { return BytesToHexList(bytes); };
     const TextList first = recordsAndRows(inst.Lines());
-    EXPECT_EQ(first, (TextList{
-                         "KEEP_REG_KEY(" + key + ");",
-                         "KEEP_REG_KEY(" + key + "\\Sub);",
-                         "RESTORE_REG_VALUE(|" + key + "|Val|2|" + hex(sz("%TEMP%\\old")) + "|);",
-                         "SET_PERFORM_REGISTRY_OP(|" + key + "|Val|new|Create|Remove Key|String|);",
-                         "SET_PERFORM_REGISTRY_OP(|" + key +
-                             "\\Sub\\Deep|v|1|Create|Remove Value|String|);",
-                         "SET_PERFORM_REGISTRY_OP(|" + made + "|v|1|Create|Remove Key|String|);",
-                         "REMOVE_EMPTY_INI_SECTION(|" + demoIni + "|S|);", // the base script's
-                         "REMOVE_EMPTY_INI_FILE(" + demoIni + ");",
-                         "RESTORE_INI_VALUE(|" + ini + "|S|K|" + hex("1") + "|);",
-                         "REMOVE_EMPTY_INI_SECTION(|" + ini + "|New|);",
-                         "REMOVE_EMPTY_INI_SECTION(|" + madeIni + "|S|);",
-                         "REMOVE_EMPTY_INI_FILE(" + madeIni + ");",
-                         "SET_PERFORM_INIFILE_OP(|" + demoIni + "|S|K|V|Create|Remove|);",
-                         "SET_PERFORM_INIFILE_OP(|" + ini + "|S|K|2|Create|Remove|);",
-                         "SET_PERFORM_INIFILE_OP(|" + ini + "|New|K|v|Create|Remove|);",
-                         "SET_PERFORM_INIFILE_OP(|" + madeIni + "|S|K|v|Create|Remove|);",
-                         "KEEP_REG_KEY(" + cls + ");",
-                         "KEEP_REG_KEY(" + cls + "\\shell);",
-                         "KEEP_REG_KEY(" + cls + "\\shell\\open);",
-                         "KEEP_REG_KEY(" + cls + "\\shell\\open\\command);",
-                         "RESTORE_REG_VALUE(|" + cls + "||1|" + hex(sz("Other doc")) + "|);",
-                         "RESTORE_REG_VALUE(|" + cls + "\\shell\\open\\command||1|" +
-                             hex(sz("o.exe %1")) + "|);",
-                         "SET_ADD_ASSOCIATION_ITEM(" + association + ");",
-                     }));
+    EXPECT_EQ(
+        first,
+        (TextList{
+            "KEEP_REG_KEY(" + key + ");",
+            "KEEP_REG_KEY(" + key + "\\Sub);",
+            "RESTORE_REG_VALUE(|" + key + "|Val|2|" + hex(sz("%TEMP%\\old")) + "|);",
+            "SET_PERFORM_REGISTRY_OP(|" + key + "|Val|new|Create|Remove Key|String|);",
+            "SET_PERFORM_REGISTRY_OP(|" + key + "\\Sub\\Deep|v|1|Create|Remove Value|String|);",
+            "SET_PERFORM_REGISTRY_OP(|" + made + "|v|1|Create|Remove Key|String|);",
+            "REMOVE_EMPTY_INI_SECTION(|" + demoIni + "|S|);", // the base script's
+            "REMOVE_EMPTY_INI_FILE(" + demoIni + ");",
+            "RESTORE_INI_VALUE(|" + ini + "|S|K|" + hex("1") + "|" + hex("K=1") + "|);",
+            "REMOVE_EMPTY_INI_SECTION(|" + ini + "|New|);",
+            "REMOVE_EMPTY_INI_SECTION(|" + madeIni + "|S|);",
+            "REMOVE_EMPTY_INI_FILE(" + madeIni + ");",
+            "SET_PERFORM_INIFILE_OP(|" + demoIni + "|S|K|V|Create|Remove|);",
+            "SET_PERFORM_INIFILE_OP(|" + ini + "|S|K|2|Create|Remove|);",
+            "SET_PERFORM_INIFILE_OP(|" + ini + "|New|K|v|Create|Remove|);",
+            "SET_PERFORM_INIFILE_OP(|" + madeIni + "|S|K|v|Create|Remove|);",
+            "KEEP_REG_KEY(" + cls + ");",
+            "KEEP_REG_KEY(" + cls + "\\shell);",
+            "KEEP_REG_KEY(" + cls + "\\shell\\open);",
+            "KEEP_REG_KEY(" + cls + "\\shell\\open\\command);",
+            "RESTORE_REG_VALUE(|" + cls + "||1|" + hex(sz("Other doc")) + "|);",
+            "RESTORE_REG_VALUE(|" + cls + "\\shell\\open\\command||1|" + hex(sz("o.exe %1")) +
+                "|);",
+            "SET_ADD_ASSOCIATION_ITEM(" + association + ");",
+        }));
 
     // The machine as the first installation left it; then the same product again, with rows
     // that write the same value, INI key and class anew and a key below one it made.

@@ -1,0 +1,189 @@
+// Values that were there before an installation, as a user meets them: the bytes of an INI
+// line, a change the user made after the installation, an upgrade over an earlier version, and
+// the keys the engine itself writes (product, user-information and App Paths keys). After the
+// uninstall each is as it was, or as the user left it.
+#include "InstallKit.h"
+#include "RegOp.h"
+#include "RegSnapshot.h"
+#include "TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace zkinst;
+
+namespace {
+
+std::string Files() {
+    return Line("SET_GROUP_DATA", "|Main|Main files|10|1|0|1|1|1|0|") +
+           Line("SET_SUB_DIR", "<Application Folder>") + Line("SET_COPY_FILES", "a.txt");
+}
+
+// The package's one file and its script with the rows given.
+void Prepare(const Package& p, const std::string& rows) {
+    p.Stock();
+    p.Source("a.txt", "plain a");
+    p.Script(SilentScript(p, Files() + rows));
+}
+
+void InstallAndUninstall(const Package& p, const std::function<void()>& meanwhile) {
+    ASSERT_EQ(RunSetup(p), 0);
+    meanwhile();
+    EXPECT_EQ(UninstallFromEntry(p), "") << "no error box";
+    EXPECT_TRUE(zktest::WaitRemoved(p.app));
+    EXPECT_EQ(zktest::ReadBytes(p.root + "\\canary.txt"), kCanary);
+}
+
+std::string IniValue(const std::string& file, const std::string& section, const std::string& key) {
+    std::string value(20000, '\0');
+    const DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), "<none>", value.data(),
+                                             static_cast<DWORD>(value.size()), file.c_str());
+    return value.substr(0, n);
+}
+
+// An INI file's lines come back byte for byte: quotes, blanks, a value longer than the profile
+// functions' buffers, the comments and empty lines and keys around them that no row names.
+TEST(IniLinesThere, ComeBackByteForByte) {
+    Package p("values_ini_bytes");
+    const std::string ini = p.root + "\\user.ini";
+    const std::string longValue(12000, 'L');
+    const std::string before = "; the user's own settings\r\n"
+                               "[Look]\r\n"
+                               "Quoted=\"  quoted value  \"\r\n"
+                               "Spaced=   lead and trail   \r\n"
+                               "Long=" +
+                               longValue +
+                               "\r\n"
+                               "  Untouched  =  as written  \r\n"
+                               "\r\n"
+                               "[Other]\r\n"
+                               "Key = kept\r\n";
+    ASSERT_TRUE(zktest::WriteBytes(ini, before));
+    std::string rows;
+    for (const char* key : {"Quoted", "Spaced", "Long"})
+        rows += Line("SET_PERFORM_INIFILE_OP",
+                     ini + "|Look|" + key + "|product " + key + "|Create|Remove");
+    Prepare(p, rows);
+    InstallAndUninstall(p, [&] {
+        EXPECT_EQ(IniValue(ini, "Look", "Long"), "product Long");
+        EXPECT_EQ(IniValue(ini, "Other", "Key"), "kept");
+    });
+    EXPECT_EQ(zktest::ReadBytes(ini), before);
+}
+
+// A value the user (or another program) changed after the installation stays as it was left,
+// for every kind of thing a row writes over; where the product's value still stands, what was
+// there comes back.
+struct ChangedCase {
+    const char* name;
+    // The row, given the scratch folder and key.
+    std::string (*row)(const std::string& root, const std::string& key);
+    // The thing's state as text.
+    std::string (*state)(const std::string& root, const std::string& key);
+    // Sets the thing to a value: the one there first, or the user's change.
+    void (*set)(const std::string& root, const std::string& key, const std::string& value);
+    void (*clear)(const std::string& root, const std::string& key);
+};
+
+const ChangedCase kChangedCases[] = {
+    {"reg_value",
+     [](const std::string&, const std::string& key) {
+         return Line("SET_PERFORM_REGISTRY_OP",
+                     key + "\\App|Pre|product|Create|Remove Value|String");
+     },
+     [](const std::string&, const std::string& key) { return ValueState(key + "\\App", "Pre"); },
+     [](const std::string&, const std::string& key, const std::string& value) {
+         PutValue(key + "\\App", "Pre", REG_EXPAND_SZ, Sz(value));
+     },
+     [](const std::string&, const std::string& key) { zk::DeleteRegKey(key); }},
+    // "Remove Key" of a key that was there takes only the rows' own values.
+    {"reg_key",
+     [](const std::string&, const std::string& key) {
+         return Line("SET_PERFORM_REGISTRY_OP",
+                     key + "\\Kept|Pre|product|Create|Remove Key|String");
+     },
+     [](const std::string&, const std::string& key) { return zktest::RegSnapshot(key + "\\Kept"); },
+     [](const std::string&, const std::string& key, const std::string& value) {
+         PutValue(key + "\\Kept", "Pre", REG_SZ, Sz(value));
+         PutValue(key + "\\Kept", "Beside", REG_DWORD, std::string("\x05\0\0\0", 4));
+     },
+     [](const std::string&, const std::string& key) { zk::DeleteRegKey(key); }},
+    {"ini_key",
+     [](const std::string& root, const std::string&) {
+         return Line("SET_PERFORM_INIFILE_OP", root + "\\user.ini|S|Pre|product|Create|Remove");
+     },
+     [](const std::string& root, const std::string&) {
+         return zktest::ReadBytes(root + "\\user.ini");
+     },
+     [](const std::string& root, const std::string&, const std::string& value) {
+         ASSERT_TRUE(
+             zktest::WriteBytes(root + "\\user.ini", "[S]\r\nPre=" + value + "\r\nNext=1\r\n"));
+     },
+     [](const std::string& root, const std::string&) {
+         DeleteFileA((root + "\\user.ini").c_str());
+     }},
+    {"user_variable",
+     [](const std::string&, const std::string&) {
+         return Line("SET_PERFORM_ENVIRONMENT_OP", "ZKVALUES_PRE|product|Create|Remove|User");
+     },
+     [](const std::string&, const std::string&) {
+         return ValueState(kUserEnvironment, "ZKVALUES_PRE");
+     },
+     [](const std::string&, const std::string&, const std::string& value) {
+         PutValue(kUserEnvironment, "ZKVALUES_PRE", REG_SZ, Sz(value));
+     },
+     [](const std::string&, const std::string&) {
+         zk::DeleteRegValue(kUserEnvironment, "ZKVALUES_PRE");
+     }},
+};
+
+struct ChangedRun {
+    ChangedCase what;
+    bool userChanged;
+};
+
+void PrintTo(const ChangedRun& r, std::ostream* os) {
+    *os << r.what.name << (r.userChanged ? ", changed by the user" : ", left as installed");
+}
+
+class ValueChangedSince : public ::testing::TestWithParam<ChangedRun> {};
+
+TEST_P(ValueChangedSince, StaysAsTheUserLeftItElseComesBack) {
+    const ChangedCase& c = GetParam().what;
+    const bool userChanged = GetParam().userChanged;
+    Package p(std::string("values_changed_") + c.name + (userChanged ? "_user" : "_kept"));
+    const std::string key = zktest::ScratchKey(p.name);
+    c.clear(p.root, key);
+    c.set(p.root, key, "orig");
+    const std::string before = c.state(p.root, key);
+    c.set(p.root, key, "user's");
+    const std::string changed = c.state(p.root, key);
+    c.set(p.root, key, "orig");
+    Prepare(p, c.row(p.root, key));
+    InstallAndUninstall(p, [&] {
+        EXPECT_NE(c.state(p.root, key), before) << "the product's value is not there";
+        if (userChanged) c.set(p.root, key, "user's");
+    });
+    EXPECT_EQ(c.state(p.root, key), userChanged ? changed : before);
+    c.clear(p.root, key);
+}
+
+std::vector<ChangedRun> ChangedRuns() {
+    std::vector<ChangedRun> runs;
+    for (const ChangedCase& c : kChangedCases)
+        for (bool userChanged : {true, false}) runs.push_back({c, userChanged});
+    return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ValueChangedSince, ::testing::ValuesIn(ChangedRuns()),
+                         [](const auto& info) {
+                             return std::string(info.param.what.name) +
+                                    (info.param.userChanged ? "_user" : "_kept");
+                         });
+
+} // namespace
