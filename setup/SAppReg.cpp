@@ -50,14 +50,6 @@ bool Install(const InstallHost& host, const InstallFileRequest& request) {
     return true;
 }
 
-// The topmost key a write of `key` makes: the key itself, or the highest parent it makes;
-// "" when the key is there already.
-Text TopmostMissingKey(const Text& key) {
-    if (key.empty() || RegKeyExists(key)) return {};
-    const TextList parents = MissingParentKeys(key);
-    return parents.empty() ? key : parents.back();
-}
-
 // After a write that answered `written`, the key it made where none was.
 void NoteKeyMade(const InstallHost& host, const Text& topmost, const Text& written) {
     if (host.made && !topmost.empty() && !written.empty()) host.made->keys.push_back(topmost);
@@ -148,6 +140,12 @@ bool RegisterAppPathOf(const InstallHost& host, const Text& program) {
 }
 
 } // namespace
+
+Text TopmostMissingKey(const Text& key) {
+    if (key.empty() || RegKeyExists(key)) return {};
+    const TextList parents = MissingParentKeys(key);
+    return parents.empty() ? key : parents.back();
+}
 
 bool AddKeyLinesFirst(const InstallHost& host, const Text& key) {
     if (key.empty()) return true;

@@ -74,6 +74,10 @@ void LogLine(const InstallHost& host, const Text& line);
 bool AddUninstall(const InstallHost& host, const Text& line, bool forced = false);
 bool AddUninstall(const InstallHost& host, const UninstallLines& lines);
 
+// The topmost key a write of `key` makes: the key itself, or the highest parent it makes;
+// "" when the key is there already.
+Text TopmostMissingKey(const Text& key);
+
 // The key's REMOVE_REG_KEY line, then REMOVE_EMPTY_REG_KEY lines for the parents it will make
 // (taken when empty, deepest first); false when one could not be written, and the key must not
 // be made.

@@ -63,6 +63,13 @@ bool EarlierWrote(const TextList& earlier, const Text& key, const Text* name = n
     });
 }
 
+// An earlier installation made the key: it, or a key above it, is one its writes made
+// (REMOVE_EMPTY_REG_KEY names the topmost key of each).
+bool EarlierMade(const TextList& made, const Text& key) {
+    return AnyOf(made,
+                 [&](const Text& m) { return IsSameRegKey(m, key) || IsBelowRegKey(key, m); });
+}
+
 bool HasName(const TextList& names, const Text& name) {
     return AnyOf(names, [&](const Text& n) { return TextEquals(n, name); });
 }
@@ -71,6 +78,7 @@ bool HasName(const TextList& names, const Text& name) {
 
 UninstallLines RegistryFormerLines(const InstallHost& host) {
     const TextList earlier = EarlierRows(host, "SET_PERFORM_REGISTRY_OP", "\\");
+    const TextList earlierMade = EarlierRows(host, "REMOVE_EMPTY_REG_KEY", "");
     const std::vector<RegRow> rows = RegRowsOf(host, earlier);
     UninstallLines lines;
     for (const RegRow& k : rows) {
@@ -79,10 +87,20 @@ UninstallLines RegistryFormerLines(const InstallHost& host) {
             if (!r.creates || !(k.isNew || r.isNew)) continue;
             for (const Text& level : RegKeyLevels(k.key, r.key)) {
                 if (!RegKeyExists(level)) break; // made by this run, and so is all below
-                if (!EarlierWrote(earlier, level))
+                if (!EarlierWrote(earlier, level) && !EarlierMade(earlierMade, level))
                     lines.push_back({CommandLine("KEEP_REG_KEY", level)});
             }
         }
+    }
+    // The topmost key each "Create" row makes: a later installation of the product over this
+    // one knows the key for its own, and the uninstallation takes it once it is empty.
+    for (const RegRow& r : rows) {
+        const Text top = r.creates ? TopmostMissingKey(r.key) : Text();
+        const UninstallLine line{CommandLine("REMOVE_EMPTY_REG_KEY", top)};
+        if (!top.empty() && std::none_of(lines.begin(), lines.end(), [&](const UninstallLine& l) {
+                return l.text == line.text;
+            }))
+            lines.push_back(line);
     }
     for (const RegRow& r : rows) {
         FormerRegValue was;

@@ -186,4 +186,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, ValueChangedSince, ::testing::ValuesIn(ChangedRu
                                     (info.param.userChanged ? "_user" : "_kept");
                          });
 
+// An upgrade: version 2 adds a "Remove Key" row on the key that version 1's row made (P, above
+// P\A). What an earlier installation of the product made is its own; a key that was there before
+// the first version stays, with what another program had in it.
+struct UpgradeCase {
+    const char* name;
+    bool overVersion1;
+    bool keyThereFirst;
+};
+
+void PrintTo(const UpgradeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UpgradeOverVersion1 : public ::testing::TestWithParam<UpgradeCase> {};
+
+TEST_P(UpgradeOverVersion1, TakesTheKeysTheProductMadeAndKeepsTheOthers) {
+    const UpgradeCase& c = GetParam();
+    Package p(std::string("values_upgrade_") + c.name);
+    const std::string key = zktest::ScratchKey(p.name), product = key + "\\P";
+    zk::DeleteRegKey(product);
+    if (c.keyThereFirst) PutValue(product, "Theirs", REG_SZ, Sz("another program's"));
+    const std::string before = zktest::RegSnapshot(product);
+    const std::string v1 =
+        Line("SET_PERFORM_REGISTRY_OP", product + "\\A|v|1|Create|Remove Key|String");
+    if (c.overVersion1) {
+        Prepare(p, v1);
+        ASSERT_EQ(RunSetup(p), 0) << "version 1";
+    }
+    Prepare(p, v1 + Line("SET_PERFORM_REGISTRY_OP", product + "|Ver|2|Create|Remove Key|String"));
+    InstallAndUninstall(
+        p, [&] { EXPECT_EQ(ValueState(product, "Ver"), "1:" + zk::BytesToHexList(Sz("2"))); });
+    EXPECT_EQ(zktest::RegSnapshot(product), before);
+    zk::DeleteRegKey(key);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpgradeOverVersion1,
+                         ::testing::Values(UpgradeCase{"direct", false, false},
+                                           UpgradeCase{"over_v1", true, false},
+                                           UpgradeCase{"over_v1_key_there", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
