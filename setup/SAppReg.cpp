@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "Common.h"
 #include "RegOp.h"
 #include "SFormer.h"
@@ -125,6 +127,7 @@ bool RegisterUninstaller(const InstallHost& host, bool& written) {
 }
 
 // App Paths names one program per file name: an entry of another program's stays as it is.
+// One that was there without naming another program gets back what it held.
 bool RegisterAppPathOf(const InstallHost& host, const Text& program) {
     const Text name = FileNameOfPath(program);
     const Text there = GetAppPath(name);
@@ -133,7 +136,8 @@ bool RegisterAppPathOf(const InstallHost& host, const Text& program) {
         return true;
     }
     const Text key = AppPathKeyOf(program);
-    if (!AddKeyLinesFirst(host, key)) return false;
+    if (!AddValueLinesFirst(host, key, {{"", program}, {"Path", FolderOfPath(program)}}))
+        return false;
     const Text made = TopmostMissingKey(key);
     NoteKeyMade(host, made, RegisterAppPath(program));
     return true;
@@ -145,6 +149,30 @@ Text TopmostMissingKey(const Text& key) {
     if (key.empty() || RegKeyExists(key)) return {};
     const TextList parents = MissingParentKeys(key);
     return parents.empty() ? key : parents.back();
+}
+
+bool IsOwnKey(const InstallHost& host, const Text& key) {
+    if (!host.uninstall) return false;
+    const TextList levels = RegKeyLevels(TextBefore(key, "\\"), key);
+    return std::any_of(levels.begin(), levels.end(), [&](const Text& level) {
+        return host.uninstall->HasLine(CommandLine("REMOVE_REG_KEY", level)) ||
+               host.uninstall->HasLine(CommandLine("REMOVE_EMPTY_REG_KEY", level));
+    });
+}
+
+bool AddValueLinesFirst(const InstallHost& host, const Text& key,
+                        const std::vector<std::pair<Text, Text>>& values) {
+    if (key.empty() || !RegKeyExists(key) || IsOwnKey(host, key))
+        return AddKeyLinesFirst(host, key);
+    UninstallLines lines;
+    for (const auto& [name, text] : values) {
+        FormerRegValue was;
+        if (ReadRegValueRaw(key, name, was))
+            lines.push_back({CommandLine("RESTORE_REG_VALUE", FormerRegValueRow(was))});
+        lines.push_back({RegistryValueRowLine(key, name, text)});
+    }
+    LogLine(host, "Registry: " + key + " was there: only the values written are taken back");
+    return AddUninstall(host, lines);
 }
 
 bool AddKeyLinesFirst(const InstallHost& host, const Text& key) {
@@ -287,7 +315,10 @@ bool WriteAppRegistrationAndInfo(const InstallHost& host, TOriginalInfoFile& inf
         const Text company = s.GetCompanyName(), product = s.GetProgName();
         const Text key = ProductKeyOf(company, product, s.GetProgVersion());
         const Text made = TopmostMissingKey(key);
-        if (AddKeyLinesFirst(host, key))
+        // The product key holds nothing of the engine's: one that was there is left to its own.
+        if (RegKeyExists(key) && !IsOwnKey(host, key))
+            LogLine(host, "Product key: " + key + " was there, left as it is");
+        else if (AddKeyLinesFirst(host, key))
             NoteKeyMade(host, made, CreateProductKey(company, product, s.GetProgVersion()));
         else
             written = false;

@@ -404,9 +404,12 @@ bool InstallFonts(const InstallHost& host, const TextList& fontFiles) {
 bool ApplyUserInfoKey(const InstallHost& host) {
     const TScript& s = *host.script;
     const Text key = UserInfoKeyOf(s.GetCompanyName(), s.GetProgName(), s.GetProgVersion());
-    if (!AddKeyLinesFirst(host, key)) return false;
-    WriteUserInfoKey(s.GetCompanyName(), s.GetProgName(), s.GetProgVersion(),
-                     StripLineBreaks(host.userName), StripLineBreaks(host.companyName));
+    const Text name = StripLineBreaks(host.userName), company = StripLineBreaks(host.companyName);
+    std::vector<std::pair<Text, Text>> values;
+    if (!name.empty()) values.emplace_back("Name", name);
+    if (!company.empty()) values.emplace_back("Company", company);
+    if (!AddValueLinesFirst(host, key, values)) return false;
+    WriteUserInfoKey(s.GetCompanyName(), s.GetProgName(), s.GetProgVersion(), name, company);
     return true;
 }
 

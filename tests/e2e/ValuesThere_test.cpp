@@ -227,4 +227,105 @@ INSTANTIATE_TEST_SUITE_P(Cases, UpgradeOverVersion1,
                                            UpgradeCase{"over_v1_key_there", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The engine's own keys that were there: the product and user-information key of the same
+// company, product and version (with values and a subkey of its own, and a sibling version),
+// and App Paths entries of the product's program file name that name no other program. Each
+// is as it was after the uninstall.
+struct EngineKeyCase {
+    const char* name;
+    // Makes what was there; gives the keys (below HKEY_LOCAL_MACHINE) compared.
+    std::vector<std::string> (*make)(const Package& p);
+    // What the installation changed meanwhile.
+    bool (*installed)(const Package& p);
+};
+
+const char kAppPaths[] =
+    "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
+const char kHklm[] = "HKEY_LOCAL_MACHINE\\";
+// The user's name the wizard offers, written to the user-information key.
+const char kOwner[] = "Zk Values Owner";
+const char kOwnerKey[] = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion";
+
+std::string ProgramOf(const Package& p) {
+    return p.App(p.name + ".exe");
+}
+
+const EngineKeyCase kEngineKeyCases[] = {
+    {"product_key",
+     [](const Package& p) {
+         const std::string product = std::string(kHklm) + "Software\\Acme\\" + p.name;
+         PutValue(product + "\\2.1", "Name", REG_SZ, Sz("Registered Owner"));
+         PutValue(product + "\\2.1", "Serial", REG_SZ, Sz("1234-5678"));
+         PutValue(product + "\\2.1\\Settings", "Color", REG_SZ, Sz("blue"));
+         PutValue(product + "\\1.0", "Name", REG_SZ, Sz("sibling"));
+         return std::vector<std::string>{product};
+     },
+     [](const Package& p) {
+         return ReadValue(HKEY_LOCAL_MACHINE, "Software\\Acme\\" + p.name + "\\2.1", "Name") ==
+                kOwner;
+     }},
+    // An entry that names the product's own program, with values of its own.
+    {"app_path_own",
+     [](const Package& p) {
+         const std::string entry = kAppPaths + p.name + ".exe";
+         PutValue(entry, "", REG_SZ, Sz(ProgramOf(p)));
+         PutValue(entry, "UseURL", REG_DWORD, std::string("\x01\0\0\0", 4));
+         PutValue(entry, "Path", REG_SZ, Sz("C:\\Shared\\Bin"));
+         return std::vector<std::string>{entry};
+     },
+     [](const Package& p) {
+         return ValueState(kAppPaths + p.name + ".exe", "Path") ==
+                "1:" + zk::BytesToHexList(Sz(p.app));
+     }},
+    // Another program's entry without a default value.
+    {"app_path_no_default",
+     [](const Package& p) {
+         const std::string entry = kAppPaths + p.name + ".exe";
+         PutValue(entry, "Path", REG_SZ, Sz("C:\\OtherVendor"));
+         PutValue(entry, "DropTarget", REG_SZ, Sz("{00000000-0000-0000-0000-000000000001}"));
+         return std::vector<std::string>{entry};
+     },
+     [](const Package& p) {
+         return ValueState(kAppPaths + p.name + ".exe", "") ==
+                "1:" + zk::BytesToHexList(Sz(ProgramOf(p)));
+     }},
+};
+
+void PrintTo(const EngineKeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EngineKeyThere : public ::testing::TestWithParam<EngineKeyCase> {};
+
+TEST_P(EngineKeyThere, IsAsItWasAfterTheUninstall) {
+    const EngineKeyCase& c = GetParam();
+    Package p(std::string("values_engine_") + c.name);
+    const bool companyThere = KeyExists(HKEY_LOCAL_MACHINE, "Software\\Acme");
+    const std::string owner = ValueState(kOwnerKey, "RegisteredOwner");
+    PutValue(kOwnerKey, "RegisteredOwner", REG_SZ, Sz(kOwner));
+    const std::vector<std::string> keys = c.make(p);
+    std::string before;
+    for (const std::string& key : keys) before += key + ":\n" + zktest::RegSnapshot(key);
+    p.Source(p.name + ".exe", "the product's program");
+    Prepare(p, Line("SET_REGISTER_AS_APPLICATION") + Line("SET_REQUEST_USER_NAME") +
+                   Line("SET_PROG_EXE_NAME", "<Application Folder>\\" + p.name + ".exe") +
+                   Line("SET_COPY_FILES", p.name + ".exe"));
+    InstallAndUninstall(p, [&] { EXPECT_TRUE(c.installed(p)) << "the installation's change"; });
+    std::string after;
+    for (const std::string& key : keys) after += key + ":\n" + zktest::RegSnapshot(key);
+    EXPECT_EQ(after, before);
+    for (const std::string& key : keys) zk::DeleteRegKey(key);
+    if (!companyThere) zk::DeleteRegKey(std::string(kHklm) + "Software\\Acme");
+    zk::FormerRegValue was{kOwnerKey, "RegisteredOwner", 0, ""};
+    if (owner == "<none>")
+        zk::DeleteRegValue(kOwnerKey, "RegisteredOwner");
+    else if (zk::ParseFormerRegValue("|k|n|" + owner.substr(0, owner.find(':')) + "|" +
+                                         owner.substr(owner.find(':') + 1) + "|",
+                                     was))
+        PutValue(kOwnerKey, "RegisteredOwner", was.type, was.data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EngineKeyThere, ::testing::ValuesIn(kEngineKeyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

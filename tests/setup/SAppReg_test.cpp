@@ -248,15 +248,18 @@ TEST(AppRegistration, WithoutProductNameOrScript) {
 }
 
 // App Paths names one program per file name: another program's entry stays as it is, with no
-// line to remove it; the product's own (a second installation) is written again. Every key's
-// line comes first: a line that cannot be written leaves the key unmade.
+// line to remove it; one that was there naming the product's program is written again, and
+// only the values written are taken back (rows of their own). Every key's line comes first: a
+// line that cannot be written leaves the key unmade.
 TEST(AppRegistration, AnotherProgramsAppPathStaysAndNoKeyComesWithoutItsLine) {
     const Text other = "C:\\OtherVendor\\zkappreg_demo.exe";
     const struct {
         const char* name;
         Text before; // App Paths default before the run ("": no entry)
         bool ours;
-    } cases[] = {{"none", "", true}, {"another's", other, false}, {"ours", "%T%", true}};
+        size_t removed, rows; // its REMOVE_REG_KEY lines, its value rows
+    } cases[] = {
+        {"none", "", true, 1, 0}, {"another's", other, false, 0, 0}, {"ours", "%T%", true, 0, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DeleteProductKeys();
@@ -273,7 +276,11 @@ TEST(AppRegistration, AnotherProgramsAppPathStaysAndNoKeyComesWithoutItsLine) {
         EXPECT_EQ(Value(AppPathKey, ""), c.ours ? program : other);
         const UninstallWorkLists work = ParseUninstallScript(inst.Lines());
         const TextList& keys = work[WorkList::RegKey];
-        EXPECT_EQ(std::count(keys.begin(), keys.end(), AppPathKey), c.ours ? 1 : 0);
+        EXPECT_EQ(size_t(std::count(keys.begin(), keys.end(), AppPathKey)), c.removed);
+        const TextList& rows = work[WorkList::RegistryOp];
+        EXPECT_EQ(size_t(std::count_if(rows.begin(), rows.end(),
+                                       [](const Text& r) { return ListItem(r, 0) == AppPathKey; })),
+                  c.rows);
         const Text note = "App Paths: zkappreg_demo.exe names " + other + ", left as it is";
         EXPECT_EQ(std::count(log.begin(), log.end(), note), c.ours ? 0 : 1);
     }
