@@ -4,6 +4,7 @@
 #include "Files.h"
 #include "Handles.h"
 #include "IniText.h"
+#include "LayerStates.h"
 #include "RegOp.h"
 #include "RegSvr.h"
 #include "SysLibs.h"
@@ -150,21 +151,35 @@ ItemResult Restored(bool ok, const char* what) {
     return {ok, true, ok ? what : "failed to put back what was there"};
 }
 
-// A value of the row that was there gets its former data back, but only where the row's own
-// value still stands: one changed since is the user's or another program's. A value that was
-// not there is the row's and goes.
-bool TakeRowValue(const RemovalContext& ctx, const Text& row, bool& left) {
+// The product's layer of a thing withdrawn (Layers.h), the state it leaves put on the machine
+// within the record's lock: what the product found comes back only where its own state still
+// stands, and a product that wrote over it since finds that in its layer instead.
+ItemResult WithdrawOwnLayer(const RemovalContext& ctx, const Text& thing, const Text& current,
+                            const ScriptLayer& script, const SameState& same,
+                            const std::function<bool(const Text&)>& put) {
+    Withdrawal w;
+    bool putOk = true;
+    const bool stored = ChangeLayers(thing, [&](LayerRecord& r) {
+        w = WithdrawLayer(r, ctx.owner, current, script, same);
+        if (w.putBack) putOk = put(w.state);
+        return true;
+    });
+    if (!putOk) return {false, true, "failed to put back what was there"};
+    if (!stored) return {false, true, "its layer record cannot be written"};
+    if (!w.putBack) return {true, true, "left: another product's or the user's since"};
+    return {true, true, w.state.empty() ? "removed" : "what was there put back"};
+}
+
+// A value a "Create" row wrote, withdrawn by its layer; the script's record of what was there
+// is its layer where the machine's store has none.
+ItemResult TakeRowValue(const RemovalContext& ctx, const Text& row) {
     const Text key = ListItem(row, 0), name = ListItem(row, 1);
-    left = false;
-    if (ctx.former.RegValue(key, name)) {
-        FormerRegValue now;
-        const bool found = ReadRegValueRaw(key, name, now);
-        if (!IsRowValueStanding(row, found, now)) {
-            left = true;
-            return true;
-        }
-    }
-    return TakeRegValue(ctx.former, key, name);
+    const Text own = RegRowState(row);
+    if (own.empty()) return RowResult(TakeRegValue(ctx.former, key, name)); // it wrote none
+    const FormerRegValue* was = ctx.former.RegValue(key, name);
+    return WithdrawOwnLayer(ctx, RegValueThing(key, name), RegValueState(key, name),
+                            {true, was ? RegValueState(*was) : Text(), own}, SameRegState,
+                            [&](const Text& state) { return PutRegValueState(key, name, state); });
 }
 
 // What the script's "Create" rows wrote into a key that was there before the installation:
@@ -180,19 +195,9 @@ bool TakeRowsFrom(const RemovalContext& ctx, const Text& key) {
         const auto made = std::find_if(levels.begin() + 1, levels.end(), [&](const Text& level) {
             return !ctx.former.KeyWasThere(level);
         });
-        bool left = false;
-        ok = (made == levels.end() ? TakeRowValue(ctx, row, left) : DeleteRegKey(*made)) && ok;
+        ok = (made == levels.end() ? TakeRowValue(ctx, row).success : DeleteRegKey(*made)) && ok;
     }
     return ok;
-}
-
-// The INI value the row wrote still stands: the key's value reads as the row's.
-bool IsIniRowValueStanding(const Text& row) {
-    const Text file = ListItem(row, 0), section = ListItem(row, 1), key = ListItem(row, 2);
-    const Text wrote = IniLineValue(key + "=" + StripLineBreaks(ListItem(row, 3)));
-    if (Text line; IniReadLine(file, section, key, line)) return IniLineValue(line) == wrote;
-    const Text missing = "\x01";
-    return IniReadString(file, section, key, missing) == wrote;
 }
 
 enum class SharedCount { None, Found, Unreadable };
@@ -288,6 +293,7 @@ RemovalContext MakeRemovalContext(const UninstallWorkLists& lists, const Text& o
     ctx.ownRealDir = ctx.ownDir.empty() ? Text() : RealPathOf(ctx.ownDir);
     ctx.former = FormerStateOf(lists);
     ctx.registryRows = lists[WorkList::RegistryOp];
+    ctx.owner = LayerOwner(OwnScriptOf(ctx));
     return ctx;
 }
 
@@ -448,12 +454,8 @@ ItemResult UndoRegistryOpItem(const RemovalContext& ctx, const Text& item) {
             return Restored(TakeRowsFrom(ctx, key), "there before: only the rows' own taken");
         break;
     case RegistryOpAction::RemoveValue:
-        if (ctx.former.RegValue(key, name)) {
-            bool left = false;
-            const bool ok = TakeRowValue(ctx, row, left);
-            if (left) return {true, true, "changed since the installation: left as it is"};
-            return Restored(ok, "former value back");
-        }
+        if (RegistryOpActionOf(RowAction(row, 3, 1)) == RegistryOpAction::Create)
+            return TakeRowValue(ctx, row);
         break;
     default:
         break;
@@ -464,34 +466,31 @@ ItemResult UndoRegistryOpItem(const RemovalContext& ctx, const Text& item) {
 ItemResult UndoIniFileOpItem(const RemovalContext& ctx, const Text& item) {
     const Text row = ExpandFolderMacros(item, "\\");
     const Text file = ListItem(row, 0), section = ListItem(row, 1), key = ListItem(row, 2);
+    if (Trim(file).empty() || !TextEquals(RowAction(row, 4, kUninstallMode), "Remove") ||
+        !TextEquals(RowAction(row, 4, 1), "Create"))
+        return RowResult(PerformIniFileOp(row, kUninstallMode));
+    // Written over in place (deleted and written again, the key would move to the section's
+    // end), the line as the file held it.
     const FormerIniValue* was = ctx.former.IniValue(file, section, key);
-    if (was && TextEquals(RowAction(row, 4, kUninstallMode), "Remove")) {
-        if (!IsIniRowValueStanding(row))
-            return {true, true, "changed since the installation: left as it is"};
-        // Written over in place (deleted and written again, the key would move to the
-        // section's end), the line as the file held it where it was read.
-        if (!was->line.empty() && IniWriteLine(file, section, key, was->line))
-            return {true, true, "former line back"};
-        return Restored(IniWriteString(file, section, key, was->value), "former value back");
-    }
-    return RowResult(PerformIniFileOp(row, kUninstallMode));
+    return WithdrawOwnLayer(
+        ctx, IniKeyThing(file, section, key), IniKeyState(file, section, key),
+        {true, was ? IniKeyState(*was) : Text(), IniRowState(row)}, SameIniState,
+        [&](const Text& state) { return PutIniKeyState(file, section, key, state); });
 }
 
 ItemResult UndoEnvironmentOpItem(const RemovalContext& ctx, const Text& item) {
     const Text row = ExpandFolderMacros(item, "");
+    const Text name = ListItem(row, 0);
     const bool system = !TextEquals(ListItem(row, 4), "User");
-    const FormerEnvValue* was = ctx.former.EnvValue(ListItem(row, 0), system);
-    if (was &&
-        EnvironmentOpActionOf(RowAction(row, 2, kUninstallMode)) == EnvironmentOpAction::Remove) {
-        // Only where the product's value still stands: one the user has changed since stays
-        // theirs.
-        FormerEnvValue now;
-        if (!ReadStoredEnvironment(was->name, system, now) ||
-            !TextEquals(Trim(now.value), Trim(ExpandPercentVariables(ListItem(row, 1)))))
-            return {true, true, "changed since the installation: left as it is"};
-        return Restored(RestoreEnvironmentValue(*was), "former value back");
-    }
-    return RowResult(PerformEnvironmentOp(row, kUninstallMode));
+    if (IsPathVariable(name) ||
+        EnvironmentOpActionOf(RowAction(row, 2, kUninstallMode)) != EnvironmentOpAction::Remove ||
+        EnvironmentOpActionOf(RowAction(row, 2, 1)) != EnvironmentOpAction::Create)
+        return RowResult(PerformEnvironmentOp(row, kUninstallMode));
+    // A variable the user has changed since stays theirs.
+    const FormerEnvValue* was = ctx.former.EnvValue(name, system);
+    return WithdrawOwnLayer(ctx, EnvThing(name, system), EnvState(name, system),
+                            {true, was ? EnvState(*was) : Text(), EnvRowState(row)}, SameEnvState,
+                            [&](const Text& state) { return PutEnvState(name, system, state); });
 }
 
 ItemResult UndoAssociationItem(const RemovalContext& ctx, const Text& item) {
@@ -499,26 +498,45 @@ ItemResult UndoAssociationItem(const RemovalContext& ctx, const Text& item) {
         PerformAssociationOp(ExpandFolderMacros(item, "\\"), kUninstallMode, &ctx.former));
 }
 
-ItemResult RemoveEmptyIniSectionItem(const RemovalContext&, const Text& item) {
+namespace {
+
+bool SameText(const Text& a, const Text& b) {
+    return a == b;
+}
+
+// An INI file or section: the product's layer on it withdrawn; `made` when the product's
+// script says it made it.
+ItemResult WithdrawContainer(const RemovalContext& ctx, const Text& file, const Text& section,
+                             bool isFile, bool made) {
+    const Text thing =
+        isFile ? Thing("INIFILE", {Trim(file)}) : Thing("INISECTION", {Trim(file), section});
+    const Text current = isFile ? IniFileState(file) : IniSectionState(file, section);
+    return WithdrawOwnLayer(ctx, thing, current, {made, {}, made ? Text("1") : Text()}, SameText,
+                            [&](const Text& state) {
+                                return isFile ? PutIniFileState(file, state)
+                                              : PutIniSectionState(file, section, state);
+                            });
+}
+
+} // namespace
+
+ItemResult RemoveEmptyIniSectionItem(const RemovalContext& ctx, const Text& item) {
     Text file, section;
     if (!ParseIniSectionRow(Trim(item), file, section)) return Refused("not a section");
-    const TextList sections = IniSectionNames(file);
-    const bool there = std::any_of(sections.begin(), sections.end(),
-                                   [&](const Text& s) { return TextEquals(s, section); });
-    if (!there) return {true, true, "not found"};
-    if (!IniKeyNames(file, section).empty()) return {true, true, "not empty, kept"};
-    if (!IniDeleteSection(file, section)) return {false, true, ErrorReason("delete section")};
-    return {true, true, "deleted"};
+    return WithdrawContainer(ctx, file, section, false, true);
 }
 
 ItemResult RemoveEmptyIniFileItem(const RemovalContext& ctx, const Text& item) {
     const Text file = CanonicalizePath(IniFileLocation(Trim(item)));
     if (file.empty()) return Refused("not a full path");
     if (!IsFileRemovable(ctx.protection, file)) return {true, false, "kept: DONT_REMOVE_DIR"};
-    if (!IsExistingFile(file)) return {true, true, "not found"};
-    if (!Trim(LoadFile(file)).empty()) return {true, true, "not empty, kept"};
-    if (!DeleteFileA(file.c_str())) return {false, true, ErrorReason("delete")};
-    return {true, true, "deleted"};
+    return WithdrawContainer(ctx, Trim(item), "", true, true);
+}
+
+ItemResult WithdrawLayerItem(const RemovalContext& ctx, const Text& item) {
+    Text kind, file, section;
+    if (!ParseContainerThing(Trim(item), kind, file, section)) return Refused("no such thing");
+    return WithdrawContainer(ctx, file, section, kind == "INIFILE", false);
 }
 
 PendingRenamePlace CurrentPendingRenamePlace() {

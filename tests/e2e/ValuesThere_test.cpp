@@ -6,12 +6,14 @@
 #include "RegOp.h"
 #include "RegSnapshot.h"
 #include "TestEnv.h"
+#include "Utils.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -326,6 +328,117 @@ TEST_P(EngineKeyThere, IsAsItWasAfterTheUninstall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EngineKeyThere, ::testing::ValuesIn(kEngineKeyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Products of this engine that change the same things: a registry value, an INI key and a
+// user variable that were there (Pre=orig), and the same three where nothing was (New, the INI
+// key in a file new.ini that no one had). Whatever the order of the uninstalls, while a product
+// is installed the value of the last one installed stands, and after all of them everything is
+// as it was.
+struct SharedOrder {
+    const char* name;
+    const char* in;  // the products in the order they are installed
+    const char* out; // and uninstalled
+};
+
+void PrintTo(const SharedOrder& o, std::ostream* os) {
+    *os << "in " << o.in << ", out " << o.out;
+}
+
+class SharedThings : public ::testing::TestWithParam<SharedOrder> {
+  protected:
+    std::string scratch, key, userIni, newIni;
+
+    void SetUp() override {
+        scratch = zktest::ScratchDir(std::string("values_layers_") + GetParam().name);
+        key = zktest::ScratchKey(std::string("values_layers_") + GetParam().name) + "\\Things";
+        userIni = scratch + "\\user.ini";
+        newIni = scratch + "\\new.ini";
+        Clear();
+        PutValue(key, "Pre", REG_SZ, Sz("orig"));
+        PutValue(key, "Beside", REG_SZ, Sz("another program's"));
+        ASSERT_TRUE(zktest::WriteBytes(userIni, "[S]\r\nPre=orig\r\nOther=kept\r\n"));
+        PutValue(kUserEnvironment, "ZKLAYERS_PRE", REG_SZ, Sz("orig"));
+    }
+    void TearDown() override { Clear(); }
+    void Clear() {
+        zk::DeleteRegKey(key);
+        for (const char* name : {"ZKLAYERS_PRE", "ZKLAYERS_NEW"})
+            zk::DeleteRegValue(kUserEnvironment, name);
+        DeleteFileA(newIni.c_str());
+    }
+
+    std::string Rows(const std::string& value) const {
+        std::string rows;
+        for (const char* name : {"Pre", "New"}) {
+            rows += Line("SET_PERFORM_REGISTRY_OP",
+                         key + "|" + name + "|" + value + "|Create|Remove Value|String");
+            rows +=
+                Line("SET_PERFORM_ENVIRONMENT_OP", std::string("ZKLAYERS_") + zk::UpperCase(name) +
+                                                       "|" + value + "|Create|Remove|User");
+        }
+        rows += Line("SET_PERFORM_INIFILE_OP", userIni + "|S|Pre|" + value + "|Create|Remove");
+        rows += Line("SET_PERFORM_INIFILE_OP", newIni + "|S|New|" + value + "|Create|Remove");
+        return rows;
+    }
+
+    std::string State() const {
+        std::string state = zktest::RegSnapshot(key) + "user.ini: " + zktest::ReadBytes(userIni) +
+                            "\nnew.ini: " + FileState(newIni) + "\n";
+        for (const char* name : {"ZKLAYERS_PRE", "ZKLAYERS_NEW"})
+            state += std::string(name) + "=" + ValueState(kUserEnvironment, name) + "\n";
+        return state;
+    }
+
+    // The values of the product on top: each of the six things holds them.
+    std::string ValuesOf(const std::string& value) const {
+        const std::string sz = "1:" + zk::BytesToHexList(Sz(value));
+        return "reg " + ValueState(key, "Pre") + " " + ValueState(key, "New") + " ini " +
+               IniValue(userIni, "S", "Pre") + " " + IniValue(newIni, "S", "New") + " env " +
+               ValueState(kUserEnvironment, "ZKLAYERS_PRE") + " " +
+               ValueState(kUserEnvironment, "ZKLAYERS_NEW") + "|" + sz + "|" + value;
+    }
+    std::string Expected(const std::string& value) const {
+        const std::string sz = "1:" + zk::BytesToHexList(Sz(value));
+        return "reg " + sz + " " + sz + " ini " + value + " " + value + " env " + sz + " " + sz +
+               "|" + sz + "|" + value;
+    }
+};
+
+TEST_P(SharedThings, EachStandsWhileInstalledAndAllIsAsItWasAfter) {
+    const SharedOrder& o = GetParam();
+    const std::string before = State();
+    std::map<char, Package> packages;
+    std::string installed;
+    for (const char* c = o.in; *c; ++c) {
+        Package& p =
+            packages.emplace(*c, Package(std::string("values_layers_") + o.name + "_" + *c))
+                .first->second;
+        const std::string value = std::string("from") + *c;
+        Prepare(p, Rows(value));
+        ASSERT_EQ(RunSetup(p), 0) << *c;
+        installed += *c;
+        EXPECT_EQ(ValuesOf(value), Expected(value)) << "after installing " << installed;
+    }
+    for (const char* c = o.out; *c; ++c) {
+        const Package& p = packages.at(*c);
+        EXPECT_EQ(UninstallFromEntry(p), "") << "no error box uninstalling " << *c;
+        EXPECT_TRUE(zktest::WaitRemoved(p.app));
+        installed.erase(installed.find(*c), 1);
+        if (installed.empty()) break;
+        const std::string top = std::string("from") + installed.back();
+        EXPECT_EQ(ValuesOf(top), Expected(top)) << "after uninstalling " << *c;
+    }
+    EXPECT_EQ(State(), before);
+    for (auto& [c, p] : packages) EXPECT_EQ(zktest::ReadBytes(p.root + "\\canary.txt"), kCanary);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SharedThings,
+                         ::testing::Values(SharedOrder{"ab_a_b", "AB", "AB"},
+                                           SharedOrder{"ab_b_a", "AB", "BA"},
+                                           SharedOrder{"abc_b_a_c", "ABC", "BAC"},
+                                           SharedOrder{"abc_c_a_b", "ABC", "CAB"},
+                                           SharedOrder{"abc_a_c_b", "ABC", "ACB"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
