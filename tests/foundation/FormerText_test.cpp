@@ -17,7 +17,7 @@ TEST(FormerRecords, RowsReadBackWhatTheMachineHeld) {
     EXPECT_EQ(regBack.type, 2u);
     EXPECT_EQ(regBack.data, bytes);
 
-    FormerIniValue ini{"C:\\Ini\\user.ini", "Solo", "Only", "a|b=c"}, iniBack;
+    FormerIniValue ini{"C:\\Ini\\user.ini", "Solo", "Only", "a|b=c", ""}, iniBack;
     ASSERT_TRUE(ParseFormerIniValue(FormerIniValueRow(ini), iniBack));
     EXPECT_EQ(iniBack.file, ini.file);
     EXPECT_EQ(iniBack.section, "Solo");
@@ -104,8 +104,8 @@ TEST(FormerRecords, TheFirstRecordOfAThingWins) {
     EXPECT_EQ(former.RegValue("HKCU\\Other2", "")->data, "description");
     EXPECT_EQ(former.RegValue("HKCU\\Other2", "Other"), nullptr);
 
-    former.Add(FormerIniValue{"C:\\Ini\\user.ini", "Settings", "Color", "blue"});
-    former.Add(FormerIniValue{"c:\\ini\\USER.INI", "settings", "color", "red"});
+    former.Add(FormerIniValue{"C:\\Ini\\user.ini", "Settings", "Color", "blue", ""});
+    former.Add(FormerIniValue{"c:\\ini\\USER.INI", "settings", "color", "red", ""});
     ASSERT_NE(former.IniValue("C:\\INI\\User.ini", "SETTINGS", "COLOR"), nullptr);
     EXPECT_EQ(former.IniValue("C:\\INI\\User.ini", "SETTINGS", "COLOR")->value, "blue");
     EXPECT_EQ(former.IniValue("C:\\Ini\\user.ini", "Solo", "Color"), nullptr);
