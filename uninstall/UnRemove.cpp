@@ -154,20 +154,32 @@ ItemResult Restored(bool ok, const char* what) {
 // The product's layer of a thing withdrawn (Layers.h), the state it leaves put on the machine
 // within the record's lock: what the product found comes back only where its own state still
 // stands, and a product that wrote over it since finds that in its layer instead.
+// Puts a state on the machine and says what it did.
+using PutState = std::function<bool(const Text& state, Text& why)>;
+
 ItemResult WithdrawOwnLayer(const RemovalContext& ctx, const Text& thing, const Text& current,
-                            const ScriptLayer& script, const SameState& same,
-                            const std::function<bool(const Text&)>& put) {
+                            const ScriptLayer& script, const SameState& same, const PutState& put) {
     Withdrawal w;
     bool putOk = true;
+    Text why;
     const bool stored = ChangeLayers(thing, [&](LayerRecord& r) {
         w = WithdrawLayer(r, ctx.owner, current, script, same);
-        if (w.putBack) putOk = put(w.state);
+        if (w.putBack) putOk = put(w.state, why);
         return true;
     });
     if (!putOk) return {false, true, "failed to put back what was there"};
     if (!stored) return {false, true, "its layer record cannot be written"};
-    if (!w.putBack) return {true, true, "left: another product's or the user's since"};
-    return {true, true, w.state.empty() ? "removed" : "what was there put back"};
+    if (!w.putBack)
+        return {true, true, "changed since by the user or another product: left as it is"};
+    return {true, true, why};
+}
+
+// A value's put: deleted, or what was there back.
+PutState PutValue(const std::function<bool(const Text&)>& put) {
+    return [put](const Text& state, Text& why) {
+        why = state.empty() ? "deleted" : "former value back";
+        return put(state);
+    };
 }
 
 // A value a "Create" row wrote, withdrawn by its layer; the script's record of what was there
@@ -177,9 +189,10 @@ ItemResult TakeRowValue(const RemovalContext& ctx, const Text& row) {
     const Text own = RegRowState(row);
     if (own.empty()) return RowResult(TakeRegValue(ctx.former, key, name)); // it wrote none
     const FormerRegValue* was = ctx.former.RegValue(key, name);
-    return WithdrawOwnLayer(ctx, RegValueThing(key, name), RegValueState(key, name),
-                            {true, was ? RegValueState(*was) : Text(), own}, SameRegState,
-                            [&](const Text& state) { return PutRegValueState(key, name, state); });
+    return WithdrawOwnLayer(
+        ctx, RegValueThing(key, name), RegValueState(key, name),
+        {true, was ? RegValueState(*was) : Text(), own}, SameRegState,
+        PutValue([&](const Text& state) { return PutRegValueState(key, name, state); }));
 }
 
 // What the script's "Create" rows wrote into a key that was there before the installation:
@@ -475,7 +488,7 @@ ItemResult UndoIniFileOpItem(const RemovalContext& ctx, const Text& item) {
     return WithdrawOwnLayer(
         ctx, IniKeyThing(file, section, key), IniKeyState(file, section, key),
         {true, was ? IniKeyState(*was) : Text(), IniRowState(row)}, SameIniState,
-        [&](const Text& state) { return PutIniKeyState(file, section, key, state); });
+        PutValue([&](const Text& state) { return PutIniKeyState(file, section, key, state); }));
 }
 
 ItemResult UndoEnvironmentOpItem(const RemovalContext& ctx, const Text& item) {
@@ -488,9 +501,10 @@ ItemResult UndoEnvironmentOpItem(const RemovalContext& ctx, const Text& item) {
         return RowResult(PerformEnvironmentOp(row, kUninstallMode));
     // A variable the user has changed since stays theirs.
     const FormerEnvValue* was = ctx.former.EnvValue(name, system);
-    return WithdrawOwnLayer(ctx, EnvThing(name, system), EnvState(name, system),
-                            {true, was ? EnvState(*was) : Text(), EnvRowState(row)}, SameEnvState,
-                            [&](const Text& state) { return PutEnvState(name, system, state); });
+    return WithdrawOwnLayer(
+        ctx, EnvThing(name, system), EnvState(name, system),
+        {true, was ? EnvState(*was) : Text(), EnvRowState(row)}, SameEnvState,
+        PutValue([&](const Text& state) { return PutEnvState(name, system, state); }));
 }
 
 ItemResult UndoAssociationItem(const RemovalContext& ctx, const Text& item) {
@@ -511,11 +525,16 @@ ItemResult WithdrawContainer(const RemovalContext& ctx, const Text& file, const 
     const Text thing =
         isFile ? Thing("INIFILE", {Trim(file)}) : Thing("INISECTION", {Trim(file), section});
     const Text current = isFile ? IniFileState(file) : IniSectionState(file, section);
-    return WithdrawOwnLayer(ctx, thing, current, {made, {}, made ? Text("1") : Text()}, SameText,
-                            [&](const Text& state) {
-                                return isFile ? PutIniFileState(file, state)
-                                              : PutIniSectionState(file, section, state);
-                            });
+    const auto put = [&](const Text& state, Text& why) {
+        const bool empty = isFile ? Trim(LoadFile(IniFileLocation(Trim(file)))).empty()
+                                  : IniKeyNames(file, section).empty();
+        why = !state.empty() ? "another product's, kept" : empty ? "deleted" : "not empty, kept";
+        return isFile ? PutIniFileState(file, state) : PutIniSectionState(file, section, state);
+    };
+    ItemResult r =
+        WithdrawOwnLayer(ctx, thing, current, {made, {}, made ? Text("1") : Text()}, SameText, put);
+    if (r.success && current.empty()) r.reason = "not found";
+    return r;
 }
 
 } // namespace
