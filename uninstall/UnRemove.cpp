@@ -3,7 +3,6 @@
 #include "Common.h"
 #include "Files.h"
 #include "Handles.h"
-#include "IniText.h"
 #include "LayerStates.h"
 #include "RegOp.h"
 #include "RegSvr.h"
