@@ -66,7 +66,8 @@ Text FormerRegValueRow(const FormerRegValue& v) {
 }
 
 Text FormerIniValueRow(const FormerIniValue& v) {
-    return Row({v.file, v.section, v.key, BytesToHexList(v.value)});
+    if (v.line.empty()) return Row({v.file, v.section, v.key, BytesToHexList(v.value)});
+    return Row({v.file, v.section, v.key, BytesToHexList(v.value), BytesToHexList(v.line)});
 }
 
 Text FormerEnvValueRow(const FormerEnvValue& v) {
@@ -91,6 +92,9 @@ bool ParseFormerIniValue(const Text& row, FormerIniValue& v) {
     v.file = f[0];
     v.section = f[1];
     v.key = f[2];
+    v.line.clear();
+    // The line came later: a record without one stands by its value.
+    if (ListCount(row) >= 5 && !HexListToBytes(ListItem(row, 4), v.line)) return false;
     return HexListToBytes(f[3], v.value);
 }
 
@@ -108,6 +112,33 @@ bool ParseIniSectionRow(const Text& row, Text& file, Text& section) {
     file = f[0];
     section = f[1];
     return true;
+}
+
+bool RowWrittenValue(const Text& row, FormerRegValue& v) {
+    constexpr uint32_t kSz = 1, kBinary = 3, kDword = 4; // REG_SZ, REG_BINARY, REG_DWORD
+    v.key = ListItem(row, 0);
+    v.name = RegValueNameOf(ListItem(row, 1));
+    const Text data = ListItem(row, 2), type = ListItem(row, 5);
+    if (TextEquals(type, "String")) {
+        v.type = kSz;
+        v.data = std::string(data.c_str(), data.size() + 1);
+        return true;
+    }
+    if (TextEquals(type, "Integer")) {
+        const uint32_t n = DwordOfText(data);
+        v.type = kDword;
+        v.data.clear();
+        for (int i = 0; i < 4; ++i) v.data += static_cast<char>((n >> (8 * i)) & 0xFF);
+        return true;
+    }
+    v.type = kBinary;
+    return TextEquals(type, "Hex") && HexListToBytes(data, v.data);
+}
+
+bool IsRowValueStanding(const Text& row, bool found, const FormerRegValue& now) {
+    FormerRegValue wrote;
+    if (!RowWrittenValue(row, wrote)) return true; // it wrote none: nothing of it to judge
+    return found && now.type == wrote.type && now.data == wrote.data;
 }
 
 Text RegKeyId(const Text& key) {

@@ -17,9 +17,10 @@ struct FormerRegValue {
     uint32_t type = 0;
     std::string data;
 };
-// An INI key's value as the profile functions read it.
+// An INI key's value as the profile functions read it, and its line as the file held it ("" in
+// a record of an earlier run, or for a file not edited as text).
 struct FormerIniValue {
-    Text file, section, key, value;
+    Text file, section, key, value, line;
 };
 // An environment variable of one scope: on NT its stored type and text, on 9x its SET line's
 // text (type 0).
@@ -34,7 +35,7 @@ struct FormerEnvValue {
 // the machine can end a field or a line. The row fields come from the setup script's rows,
 // which hold no "|".
 Text FormerRegValueRow(const FormerRegValue& v);           // |key|name|type|data|
-Text FormerIniValueRow(const FormerIniValue& v);           // |file|section|key|value|
+Text FormerIniValueRow(const FormerIniValue& v);           // |file|section|key|value|line|
 Text FormerEnvValueRow(const FormerEnvValue& v);           // |name|User or System|type|value|
 Text IniSectionRow(const Text& file, const Text& section); // |file|section|
 // False for an argument that is no whole record (a missing key, name or file, a type that is
@@ -43,6 +44,12 @@ bool ParseFormerRegValue(const Text& row, FormerRegValue& v);
 bool ParseFormerIniValue(const Text& row, FormerIniValue& v);
 bool ParseFormerEnvValue(const Text& row, FormerEnvValue& v);
 bool ParseIniSectionRow(const Text& row, Text& file, Text& section);
+
+// What an expanded registry row's "Create" writes (|key|name|data|...|type|): the type and bytes
+// its type word gives; false for a type word that writes no value.
+bool RowWrittenValue(const Text& row, FormerRegValue& v);
+// Whether the value found (false: none) is what the row wrote: its own value still stands.
+bool IsRowValueStanding(const Text& row, bool found, const FormerRegValue& now);
 
 // One key however it is spelled in case and trailing backslashes.
 Text RegKeyId(const Text& key);

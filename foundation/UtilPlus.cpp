@@ -1,6 +1,9 @@
 #include "UtilPlus.h"
 
+#include "CommonText.h"
+#include "Files.h"
 #include "Handles.h"
+#include "IniText.h"
 #include "SysLibs.h"
 
 #include <functional>
@@ -223,7 +226,47 @@ bool RegPathDeleteValue(const Text& path, const Text& valueName) {
     return key && RegDeleteValueA(key.get(), valueName.c_str()) == ERROR_SUCCESS;
 }
 
+namespace {
+
+// The file's text when it is edited as text: a full path, 8-bit text read whole (a missing
+// file is empty). False leaves the file to the profile functions, or to no write at all.
+bool LoadIniText(const Text& file, Text& text) {
+    if (!IsAbsolutePath(file)) return false;
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    if (!GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &info)) {
+        text.clear();
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY || info.nFileSizeHigh != 0) return false;
+    text = LoadFile(file);
+    if (text.size() != info.nFileSizeLow) return false; // not read whole: never written back
+    return !(text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xFF &&
+             static_cast<unsigned char>(text[1]) == 0xFE);
+}
+
+// The edit saved where it changed something; a file that is not there yet is made.
+bool SaveIniText(const Text& file, const Text& before, const Text& after) {
+    return after == before || SaveFileAtomic(file, after, 0);
+}
+
+} // namespace
+
+bool IniReadLine(const Text& file, const Text& section, const Text& key, Text& line) {
+    Text text;
+    return LoadIniText(file, text) && FindIniKeyLine(text, section, key, line);
+}
+
+bool IniWriteLine(const Text& file, const Text& section, const Text& key, const Text& line) {
+    Text text;
+    if (!LoadIniText(file, text)) return false;
+    return SaveIniText(file, text, WithIniKeyLine(text, section, key, StripLineBreaks(line)));
+}
+
 bool IniWriteString(const Text& file, const Text& section, const Text& key, const Text& value) {
+    if (Text text; LoadIniText(file, text))
+        return SaveIniText(file, text,
+                           WithIniKeyLine(text, StripLineBreaks(section), StripLineBreaks(key),
+                                          StripLineBreaks(key) + "=" + StripLineBreaks(value)));
     return WritePrivateProfileStringA(StripLineBreaks(section).c_str(),
                                       StripLineBreaks(key).c_str(), StripLineBreaks(value).c_str(),
                                       file.c_str()) != FALSE;
@@ -237,11 +280,15 @@ Text IniReadString(const Text& file, const Text& section, const Text& key, const
 }
 
 bool IniDeleteKey(const Text& file, const Text& section, const Text& key) {
+    if (Text text; LoadIniText(file, text))
+        return SaveIniText(file, text, WithoutIniKeyLine(text, section, key));
     return WritePrivateProfileStringA(StripLineBreaks(section).c_str(),
                                       StripLineBreaks(key).c_str(), nullptr, file.c_str()) != FALSE;
 }
 
 bool IniDeleteSection(const Text& file, const Text& section) {
+    if (Text text; LoadIniText(file, text))
+        return SaveIniText(file, text, WithoutEmptyIniSection(text, section));
     return WritePrivateProfileStringA(StripLineBreaks(section).c_str(), nullptr, nullptr,
                                       file.c_str()) != FALSE;
 }

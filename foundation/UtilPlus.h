@@ -43,16 +43,25 @@ bool RegPathWriteString(const Text& path, const Text& valueName, const Text& tex
 Text RegPathReadString(const Text& path, const Text& valueName, const Text& def);
 bool RegPathDeleteValue(const Text& path, const Text& valueName);
 
-// CR and LF are stripped from what the writers write.
+// CR and LF are stripped from what the writers write. A file named by its full path is edited
+// as text (IniText.h): only the key's line changes, every other byte of the file stays; a bare
+// name (the Windows folder, which the system may map elsewhere) and a UTF-16 file go through
+// the profile functions.
 bool IniWriteString(const Text& file, const Text& section, const Text& key, const Text& value);
 Text IniReadString(const Text& file, const Text& section, const Text& key, const Text& def);
 bool IniDeleteKey(const Text& file, const Text& section, const Text& key);
+// A section edited as text goes only when nothing but empty lines is left in it.
 bool IniDeleteSection(const Text& file, const Text& section);
 // The names as the file holds them, in order; none when the file or section is not there.
 TextList IniSectionNames(const Text& file);
 TextList IniKeyNames(const Text& file, const Text& section);
 // Where the profile functions keep a file: a bare name lies in the Windows folder.
 Text IniFileLocation(const Text& file);
+// The key's line as the file holds it, for a file edited as text; false when there is none.
+bool IniReadLine(const Text& file, const Text& section, const Text& key, Text& line);
+// The key's line written as it stands (a line read by IniReadLine put back), for a file
+// edited as text; false for any other file or when the file cannot be written.
+bool IniWriteLine(const Text& file, const Text& section, const Text& key, const Text& line);
 
 bool IsDevSwitchDVR(); // environment variable DVR holds the access code (cached)
 bool IsDevSwitchDVX();

@@ -58,7 +58,8 @@ void CheckFormerRecords(const UninstallWorkLists& lists) {
     FormerIniValue ini, iniAgain;
     for (const Text& row : lists[WorkList::RestoreIniValue]) {
         if (!ParseFormerIniValue(row, ini)) continue;
-        if (!ParseFormerIniValue(FormerIniValueRow(ini), iniAgain) || iniAgain.value != ini.value)
+        if (!ParseFormerIniValue(FormerIniValueRow(ini), iniAgain) || iniAgain.value != ini.value ||
+            iniAgain.line != ini.line)
             abort();
         if (!former.IniValue(ini.file, ini.section, ini.key)) abort();
     }
@@ -97,6 +98,23 @@ void CheckIdentity(const TextList& lines, const UninstallWorkLists& lists) {
     }
 }
 
+// A container thing read back from the text it names; a row's written value judged standing
+// when the machine holds exactly that.
+void CheckLayerLines(const UninstallWorkLists& lists) {
+    for (const Text& thing : lists[WorkList::WithdrawLayer]) {
+        Text kind, file, section, kindAgain, fileAgain, sectionAgain;
+        if (!ParseContainerThing(thing, kind, file, section)) continue;
+        const Text again = kind == "INIFILE" ? Thing(kind, {file}) : Thing(kind, {file, section});
+        if (!ParseContainerThing(again, kindAgain, fileAgain, sectionAgain) || kindAgain != kind ||
+            fileAgain != file || sectionAgain != section)
+            abort();
+    }
+    for (const Text& row : lists[WorkList::RegistryOp]) {
+        FormerRegValue wrote;
+        if (RowWrittenValue(row, wrote) && !IsRowValueStanding(row, true, wrote)) abort();
+    }
+}
+
 void ReadAndJudge(const Text& text) {
     const TextList lines = SplitLines(text);
     UninstallWorkLists lists = ParseUninstallScript(lines);
@@ -110,6 +128,7 @@ void ReadAndJudge(const Text& text) {
     for (const Text& row : lists[WorkList::RegistryOp]) (void)IsRefusedRegistryRow(row);
     CheckFormerRecords(lists);
     CheckIdentity(lines, lists);
+    CheckLayerLines(lists);
     const ProtectionLists p =
         MakeProtectionLists(lists[WorkList::DontRemoveDir], lists[WorkList::DontRemoveJustDir],
                             lists[WorkList::AvoidErrRemoveDir]);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "Common.h"
 #include "RegOp.h"
 #include "SFormer.h"
@@ -48,14 +50,6 @@ bool Install(const InstallHost& host, const InstallFileRequest& request) {
         host.made->files.push_back({request.target, consumed ? request.source : Text()});
     }
     return true;
-}
-
-// The topmost key a write of `key` makes: the key itself, or the highest parent it makes;
-// "" when the key is there already.
-Text TopmostMissingKey(const Text& key) {
-    if (key.empty() || RegKeyExists(key)) return {};
-    const TextList parents = MissingParentKeys(key);
-    return parents.empty() ? key : parents.back();
 }
 
 // After a write that answered `written`, the key it made where none was.
@@ -133,6 +127,7 @@ bool RegisterUninstaller(const InstallHost& host, bool& written) {
 }
 
 // App Paths names one program per file name: an entry of another program's stays as it is.
+// One that was there without naming another program gets back what it held.
 bool RegisterAppPathOf(const InstallHost& host, const Text& program) {
     const Text name = FileNameOfPath(program);
     const Text there = GetAppPath(name);
@@ -141,13 +136,44 @@ bool RegisterAppPathOf(const InstallHost& host, const Text& program) {
         return true;
     }
     const Text key = AppPathKeyOf(program);
-    if (!AddKeyLinesFirst(host, key)) return false;
+    if (!AddValueLinesFirst(host, key, {{"", program}, {"Path", FolderOfPath(program)}}))
+        return false;
     const Text made = TopmostMissingKey(key);
     NoteKeyMade(host, made, RegisterAppPath(program));
     return true;
 }
 
 } // namespace
+
+Text TopmostMissingKey(const Text& key) {
+    if (key.empty() || RegKeyExists(key)) return {};
+    const TextList parents = MissingParentKeys(key);
+    return parents.empty() ? key : parents.back();
+}
+
+bool IsOwnKey(const InstallHost& host, const Text& key) {
+    if (!host.uninstall) return false;
+    const TextList levels = RegKeyLevels(TextBefore(key, "\\"), key);
+    return std::any_of(levels.begin(), levels.end(), [&](const Text& level) {
+        return host.uninstall->HasLine(CommandLine("REMOVE_REG_KEY", level)) ||
+               host.uninstall->HasLine(CommandLine("REMOVE_EMPTY_REG_KEY", level));
+    });
+}
+
+bool AddValueLinesFirst(const InstallHost& host, const Text& key,
+                        const std::vector<std::pair<Text, Text>>& values) {
+    if (key.empty() || !RegKeyExists(key) || IsOwnKey(host, key))
+        return AddKeyLinesFirst(host, key);
+    UninstallLines lines;
+    for (const auto& [name, text] : values) {
+        FormerRegValue was;
+        if (ReadRegValueRaw(key, name, was))
+            lines.push_back({CommandLine("RESTORE_REG_VALUE", FormerRegValueRow(was))});
+        lines.push_back({RegistryValueRowLine(key, name, text)});
+    }
+    LogLine(host, "Registry: " + key + " was there: only the values written are taken back");
+    return AddUninstall(host, lines);
+}
 
 bool AddKeyLinesFirst(const InstallHost& host, const Text& key) {
     if (key.empty()) return true;
@@ -289,7 +315,10 @@ bool WriteAppRegistrationAndInfo(const InstallHost& host, TOriginalInfoFile& inf
         const Text company = s.GetCompanyName(), product = s.GetProgName();
         const Text key = ProductKeyOf(company, product, s.GetProgVersion());
         const Text made = TopmostMissingKey(key);
-        if (AddKeyLinesFirst(host, key))
+        // The product key holds nothing of the engine's: one that was there is left to its own.
+        if (RegKeyExists(key) && !IsOwnKey(host, key))
+            LogLine(host, "Product key: " + key + " was there, left as it is");
+        else if (AddKeyLinesFirst(host, key))
             NoteKeyMade(host, made, CreateProductKey(company, product, s.GetProgVersion()));
         else
             written = false;

@@ -74,6 +74,21 @@ void LogLine(const InstallHost& host, const Text& line);
 bool AddUninstall(const InstallHost& host, const Text& line, bool forced = false);
 bool AddUninstall(const InstallHost& host, const UninstallLines& lines);
 
+// The topmost key a write of `key` makes: the key itself, or the highest parent it makes;
+// "" when the key is there already.
+Text TopmostMissingKey(const Text& key);
+
+// The key is the product's: it, or a key above it, is named by a removal line of this run or
+// of the script it continues (the product made it).
+bool IsOwnKey(const InstallHost& host, const Text& key);
+// String values the engine writes into a key (name, text). A key that is there and not the
+// product's gets, for each value, what was there (RESTORE_REG_VALUE) and a registry row of
+// the product: the uninstallation takes only what this installation wrote, by the rows' rule.
+// Any other key gets its REMOVE_REG_KEY line and its parents' (AddKeyLinesFirst). False when a
+// line could not be written, and nothing must be written.
+bool AddValueLinesFirst(const InstallHost& host, const Text& key,
+                        const std::vector<std::pair<Text, Text>>& values);
+
 // The key's REMOVE_REG_KEY line, then REMOVE_EMPTY_REG_KEY lines for the parents it will make
 // (taken when empty, deepest first); false when one could not be written, and the key must not
 // be made.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "IniText.h"
+#include "LayerStates.h"
 #include "RegOp.h"
 #include "UtilPlus.h"
 
@@ -62,14 +64,93 @@ bool EarlierWrote(const TextList& earlier, const Text& key, const Text* name = n
     });
 }
 
+// An earlier installation made the key: it, or a key above it, is one its writes made
+// (REMOVE_EMPTY_REG_KEY names the topmost key of each).
+bool EarlierMade(const TextList& made, const Text& key) {
+    return AnyOf(made,
+                 [&](const Text& m) { return IsSameRegKey(m, key) || IsBelowRegKey(key, m); });
+}
+
 bool HasName(const TextList& names, const Text& name) {
     return AnyOf(names, [&](const Text& n) { return TextEquals(n, name); });
 }
 
+Text OwnerOf(const InstallHost& host) {
+    return host.uninstall ? LayerOwner(host.uninstall->Path()) : Text();
+}
+
+// Pushes the product's layer where the thing is there or has a record; true when the record
+// holds it afterwards.
+bool PushLayerOf(const InstallHost& host, const Text& thing, const Text& current, const Text& own,
+                 bool earlierWrote, const SameState& same) {
+    const Text owner = OwnerOf(host);
+    if (owner.empty() || (current.empty() && LayersOf(thing).layers.empty())) return false;
+    bool held = false;
+    const bool stored = ChangeLayers(thing, [&](LayerRecord& r) {
+        PushLayer(r, owner, current, own, {earlierWrote, {}, {}}, same);
+        held = LayerIndexOf(r, owner) >= 0;
+        return true;
+    });
+    if (!stored)
+        LogLine(host, "Layers: " + thing + " not recorded, the store cannot be written");
+    else if (held)
+        LogLine(host, "Layers: " + thing + " recorded over what was there");
+    return stored && held;
+}
+
+// An INI file or section that is there: the product's layer on it, unless its own earlier
+// installation made it (the script it continues removes it once empty).
+bool PushContainerLayer(const InstallHost& host, const Text& thing, const TextList& earlierMade) {
+    const Text kind = TextBefore(thing, "|");
+    const Text file = ListItem("|" + thing + "|", 1), section = ListItem("|" + thing + "|", 2);
+    const Text current = kind == "INIFILE" ? IniFileState(file) : IniSectionState(file, section);
+    const Text made = kind == "INIFILE" ? file : thing;
+    const bool own = AnyOf(earlierMade, [&](const Text& m) { return TextEquals(Trim(m), made); });
+    return PushLayerOf(host, thing, current, current, own,
+                       [](const Text& a, const Text& b) { return a == b; });
+}
+
 } // namespace
+
+void PushRegistryRowLayer(const InstallHost& host, const Text& expandedRow) {
+    if (!Creates(expandedRow, 3)) return;
+    const Text key = ListItem(expandedRow, 0), name = RegValueNameOf(ListItem(expandedRow, 1));
+    const Text own = RegRowState(expandedRow);
+    if (Trim(key).empty() || own.empty()) return;
+    const TextList earlier = EarlierRows(host, "SET_PERFORM_REGISTRY_OP", "\\");
+    PushLayerOf(host, RegValueThing(key, name), RegValueState(key, name), own,
+                EarlierWrote(earlier, key, &name), SameRegState);
+}
+
+void PushIniRowLayer(const InstallHost& host, const Text& expandedRow) {
+    const Text file = ListItem(expandedRow, 0), section = ListItem(expandedRow, 1),
+               key = ListItem(expandedRow, 2);
+    if (!Creates(expandedRow, 4) || Trim(file).empty()) return;
+    const TextList earlier = EarlierRows(host, "SET_PERFORM_INIFILE_OP", "\\");
+    const bool own = AnyOf(earlier, [&](const Text& e) {
+        return Creates(e, 4) && TextEquals(ListItem(e, 0), file) &&
+               TextEquals(ListItem(e, 1), section) && TextEquals(ListItem(e, 2), key);
+    });
+    PushLayerOf(host, IniKeyThing(file, section, key), IniKeyState(file, section, key),
+                IniRowState(expandedRow), own, SameIniState);
+}
+
+void PushEnvironmentRowLayer(const InstallHost& host, const Text& expandedRow) {
+    const Text name = ListItem(expandedRow, 0);
+    const bool system = !TextEquals(ListItem(expandedRow, 4), "User");
+    if (!Creates(expandedRow, 2) || IsPathVariable(name) || Trim(name).empty()) return;
+    const Text current = EnvState(name, system), own = EnvRowState(expandedRow);
+    if (SameEnvState(current, own)) return; // no change, no undo line: nothing to withdraw
+    const TextList earlier = EarlierRows(host, "SET_PERFORM_ENVIRONMENT_OP", "");
+    const bool wrote = AnyOf(earlier, [&](const Text& e) {
+        return TextEquals(ListItem(e, 0), name) && system == !TextEquals(ListItem(e, 4), "User");
+    });
+    PushLayerOf(host, EnvThing(name, system), current, own, wrote, SameEnvState);
+}
 
 UninstallLines RegistryFormerLines(const InstallHost& host) {
     const TextList earlier = EarlierRows(host, "SET_PERFORM_REGISTRY_OP", "\\");
+    const TextList earlierMade = EarlierRows(host, "REMOVE_EMPTY_REG_KEY", "");
     const std::vector<RegRow> rows = RegRowsOf(host, earlier);
     UninstallLines lines;
     for (const RegRow& k : rows) {
@@ -78,10 +159,20 @@ UninstallLines RegistryFormerLines(const InstallHost& host) {
             if (!r.creates || !(k.isNew || r.isNew)) continue;
             for (const Text& level : RegKeyLevels(k.key, r.key)) {
                 if (!RegKeyExists(level)) break; // made by this run, and so is all below
-                if (!EarlierWrote(earlier, level))
+                if (!EarlierWrote(earlier, level) && !EarlierMade(earlierMade, level))
                     lines.push_back({CommandLine("KEEP_REG_KEY", level)});
             }
         }
+    }
+    // The topmost key each "Create" row makes: a later installation of the product over this
+    // one knows the key for its own, and the uninstallation takes it once it is empty.
+    for (const RegRow& r : rows) {
+        const Text top = r.creates ? TopmostMissingKey(r.key) : Text();
+        const UninstallLine line{CommandLine("REMOVE_EMPTY_REG_KEY", top)};
+        if (!top.empty() && std::none_of(lines.begin(), lines.end(), [&](const UninstallLine& l) {
+                return l.text == line.text;
+            }))
+            lines.push_back(line);
     }
     for (const RegRow& r : rows) {
         FormerRegValue was;
@@ -94,6 +185,9 @@ UninstallLines RegistryFormerLines(const InstallHost& host) {
 
 UninstallLines IniFormerLines(const InstallHost& host) {
     const TextList earlier = EarlierRows(host, "SET_PERFORM_INIFILE_OP", "\\");
+    TextList earlierMade = EarlierRows(host, "REMOVE_EMPTY_INI_FILE", "\\");
+    for (const Text& row : EarlierRows(host, "REMOVE_EMPTY_INI_SECTION", "\\"))
+        earlierMade.push_back(Thing("INISECTION", {Trim(ListItem(row, 0)), ListItem(row, 1)}));
     UninstallLines lines;
     for (const Text& item : host.script->GetIniRows()) {
         const Text row = ExpandWithHost(host, "|" + item + "|", "\\");
@@ -103,6 +197,13 @@ UninstallLines IniFormerLines(const InstallHost& host) {
             return Creates(e, 4) && TextEquals(ListItem(e, 0), file) &&
                    TextEquals(ListItem(e, 1), section) && TextEquals(ListItem(e, 2), key);
         });
+        // A file or section another product made stays while this product holds it: its
+        // layer says so, and a line of its own script visits it at its uninstallation.
+        for (const Text& thing :
+             {Thing("INIFILE", {Trim(file)}), Thing("INISECTION", {Trim(file), section})}) {
+            if (PushContainerLayer(host, thing, earlierMade))
+                lines.push_back({CommandLine("WITHDRAW_LAYER", thing)});
+        }
         if (GetFileAttributesA(IniFileLocation(file).c_str()) == INVALID_FILE_ATTRIBUTES) {
             lines.push_back(
                 {CommandLine("REMOVE_EMPTY_INI_SECTION", IniSectionRow(file, section))});
@@ -111,7 +212,10 @@ UninstallLines IniFormerLines(const InstallHost& host) {
             lines.push_back(
                 {CommandLine("REMOVE_EMPTY_INI_SECTION", IniSectionRow(file, section))});
         } else if (!own && HasName(IniKeyNames(file, section), key)) {
-            const FormerIniValue was{file, section, key, IniReadString(file, section, key, "")};
+            // The line itself where the file is edited as text: the profile functions read
+            // a value trimmed, unquoted and cut short.
+            FormerIniValue was{file, section, key, IniReadString(file, section, key, ""), ""};
+            if (IniReadLine(file, section, key, was.line)) was.value = IniLineValue(was.line);
             lines.push_back({CommandLine("RESTORE_INI_VALUE", FormerIniValueRow(was))});
         }
     }

@@ -27,4 +27,12 @@ UninstallLines OpenWithFormerLines(const InstallHost& host);
 // "Create" replaces a variable that is there. PATH is edited item by item and needs none.
 UninstallLines EnvironmentFormerLines(const InstallHost& host, const Text& expandedRow);
 
+// The product's layer on a thing an expanded "Create" row is about to write (Layers.h), pushed
+// before the change where the thing is there or has a record already: the record of what was
+// there outlives the product that made it when another product writes over it. Where nothing
+// is there and no record exists, the product's own script says it made the thing.
+void PushRegistryRowLayer(const InstallHost& host, const Text& expandedRow);
+void PushIniRowLayer(const InstallHost& host, const Text& expandedRow);
+void PushEnvironmentRowLayer(const InstallHost& host, const Text& expandedRow);
+
 } // namespace zk

@@ -292,8 +292,9 @@ bool IsLinkTargetValid(const Text& target) {
 
 void ApplyRegistryOps(const InstallHost& host) {
     for (const Text& item : host.script->GetRegistryRows()) {
-        const Text row = Framed(item);
-        PerformRegistryOp(ExpandWithHost(host, row, "\\"), 1);
+        const Text row = Framed(item), expanded = ExpandWithHost(host, row, "\\");
+        PushRegistryRowLayer(host, expanded);
+        PerformRegistryOp(expanded, 1);
         Text line = "RegistryOp: " + ListItem(row, 3) + "  " + ListItem(row, 0);
         if (!ListItem(row, 1).empty()) line += "\\" + ListItem(row, 1);
         if (!ListItem(row, 2).empty()) line += "=" + ListItem(row, 2);
@@ -303,8 +304,9 @@ void ApplyRegistryOps(const InstallHost& host) {
 
 void ApplyIniFileOps(const InstallHost& host) {
     for (const Text& item : host.script->GetIniRows()) {
-        const Text row = Framed(item);
-        PerformIniFileOp(ExpandWithHost(host, row, "\\"), 1);
+        const Text row = Framed(item), expanded = ExpandWithHost(host, row, "\\");
+        PushIniRowLayer(host, expanded);
+        PerformIniFileOp(expanded, 1);
         LogLine(host, "IniFileOp: " + ListItem(row, 4) + "  " + ListItem(row, 0) + "  [" +
                           ListItem(row, 1) + "] " + ListItem(row, 2) + "=" + ListItem(row, 3));
     }
@@ -323,6 +325,7 @@ bool ApplyEnvironmentOps(const InstallHost& host, const PostCopyHost& post) {
         const Text row = Framed(item);
         const Text expanded = ExpandWithHost(host, row, "");
         written = AddUninstall(host, EnvironmentFormerLines(host, expanded)) && written;
+        PushEnvironmentRowLayer(host, expanded);
         const bool changed =
             post.environmentOp ? post.environmentOp(expanded) : ChangeEnvironment(expanded);
         LogLine(host, "EnvironmentOp: " + ListItem(row, 0) + "=" + ListItem(row, 1));
@@ -404,9 +407,12 @@ bool InstallFonts(const InstallHost& host, const TextList& fontFiles) {
 bool ApplyUserInfoKey(const InstallHost& host) {
     const TScript& s = *host.script;
     const Text key = UserInfoKeyOf(s.GetCompanyName(), s.GetProgName(), s.GetProgVersion());
-    if (!AddKeyLinesFirst(host, key)) return false;
-    WriteUserInfoKey(s.GetCompanyName(), s.GetProgName(), s.GetProgVersion(),
-                     StripLineBreaks(host.userName), StripLineBreaks(host.companyName));
+    const Text name = StripLineBreaks(host.userName), company = StripLineBreaks(host.companyName);
+    std::vector<std::pair<Text, Text>> values;
+    if (!name.empty()) values.emplace_back("Name", name);
+    if (!company.empty()) values.emplace_back("Company", company);
+    if (!AddValueLinesFirst(host, key, values)) return false;
+    WriteUserInfoKey(s.GetCompanyName(), s.GetProgName(), s.GetProgVersion(), name, company);
     return true;
 }
 

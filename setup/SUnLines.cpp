@@ -81,6 +81,14 @@ Text CommandLine(const Text& command, const Text& argument) {
     return command + "(" + clean + ");";
 }
 
+Text RegistryValueRowLine(const Text& key, const Text& valueName, const Text& data) {
+    const Text words = "CreateRemove ValueString";
+    const Text d(1, ListDelimiterFor(key + valueName + words, data));
+    return CommandLine("SET_PERFORM_REGISTRY_OP", d + key + d + valueName + d + data + d +
+                                                      "Create" + d + "Remove Value" + d + "String" +
+                                                      d);
+}
+
 Text RowCommandLine(const Text& command, const Text& row) {
     const Text clean = StripLineBreaks(row);
     if (Trim(clean).empty()) return {};

@@ -35,6 +35,9 @@ Text LineKey(const Text& line);
 Text CommandLine(const Text& command, const Text& argument);
 // "COMMAND(|row|);" for a row kept without its frame; empty for an empty row.
 Text RowCommandLine(const Text& command, const Text& row);
+// A registry row of the engine's own: "Create" of a string value, "Remove Value" at the
+// uninstallation; framed by a character no field holds, so that any data reads back whole.
+Text RegistryValueRowLine(const Text& key, const Text& valueName, const Text& data);
 // "KEY=value", line breaks stripped from the value.
 Text ValueLine(const Text& key, const Text& value);
 // The argument of a line of that command (between the first "(" and the last ")", as the

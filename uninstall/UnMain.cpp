@@ -65,6 +65,7 @@ const RemovalStage kRemovalStages[] = {
       // After the keys: a section or file the installation made may be empty by then.
       {nullptr, WorkList::EmptyIniSection, RemoveEmptyIniSectionItem, &RemovalCounters::iniFile},
       {nullptr, WorkList::EmptyIniFile, RemoveEmptyIniFileItem, &RemovalCounters::iniFile},
+      {nullptr, WorkList::WithdrawLayer, WithdrawLayerItem, &RemovalCounters::iniFile},
       {"ENVIRONMENT OP", WorkList::EnvironmentOp, UndoEnvironmentOpItem, nullptr},
       {"ASSOCIATE OP", WorkList::Association, UndoAssociationItem, &RemovalCounters::association},
       {"OPEN WITH OP", WorkList::OpenWith, UndoOpenWithItem, &RemovalCounters::association},

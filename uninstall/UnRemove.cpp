@@ -4,6 +4,7 @@
 #include "Files.h"
 #include "Handles.h"
 #include "ProductIdentity.h"
+#include "LayerStates.h"
 #include "RegOp.h"
 #include "RegSvr.h"
 #include "SysLibs.h"
@@ -120,9 +121,53 @@ ItemResult Restored(bool ok, const char* what) {
     return {ok, true, ok ? what : "failed to put back what was there"};
 }
 
+// The product's layer of a thing withdrawn (Layers.h), the state it leaves put on the machine
+// within the record's lock: what the product found comes back only where its own state still
+// stands, and a product that wrote over it since finds that in its layer instead.
+// Puts a state on the machine and says what it did.
+using PutState = std::function<bool(const Text& state, Text& why)>;
+
+ItemResult WithdrawOwnLayer(const RemovalContext& ctx, const Text& thing, const Text& current,
+                            const ScriptLayer& script, const SameState& same, const PutState& put) {
+    Withdrawal w;
+    bool putOk = true;
+    Text why;
+    const bool stored = ChangeLayers(thing, [&](LayerRecord& r) {
+        w = WithdrawLayer(r, ctx.owner, current, script, same);
+        if (w.putBack) putOk = put(w.state, why);
+        return true;
+    });
+    if (!putOk) return {false, true, "failed to put back what was there"};
+    if (!stored) return {false, true, "its layer record cannot be written"};
+    if (!w.putBack)
+        return {true, true, "changed since by the user or another product: left as it is"};
+    return {true, true, why};
+}
+
+// A value's put: deleted, or what was there back.
+PutState PutValue(const std::function<bool(const Text&)>& put) {
+    return [put](const Text& state, Text& why) {
+        why = state.empty() ? "deleted" : "former value back";
+        return put(state);
+    };
+}
+
+// A value a "Create" row wrote, withdrawn by its layer; the script's record of what was there
+// is its layer where the machine's store has none.
+ItemResult TakeRowValue(const RemovalContext& ctx, const Text& row) {
+    const Text key = ListItem(row, 0), name = ListItem(row, 1);
+    const Text own = RegRowState(row);
+    if (own.empty()) return RowResult(TakeRegValue(ctx.former, key, name)); // it wrote none
+    const FormerRegValue* was = ctx.former.RegValue(key, name);
+    return WithdrawOwnLayer(
+        ctx, RegValueThing(key, name), RegValueState(key, name),
+        {true, was ? RegValueState(*was) : Text(), own}, SameRegState,
+        PutValue([&](const Text& state) { return PutRegValueState(key, name, state); }));
+}
+
 // What the script's "Create" rows wrote into a key that was there before the installation:
-// their values (the former data back where there was some), and below the key the first level
-// on their way that was not there, with everything in it.
+// their values (the former data back where there was some and the row's value still stands),
+// and below the key the first level on their way that was not there, with everything in it.
 bool TakeRowsFrom(const RemovalContext& ctx, const Text& key) {
     bool ok = true;
     for (const Text& item : ctx.registryRows) {
@@ -133,9 +178,7 @@ bool TakeRowsFrom(const RemovalContext& ctx, const Text& key) {
         const auto made = std::find_if(levels.begin() + 1, levels.end(), [&](const Text& level) {
             return !ctx.former.KeyWasThere(level);
         });
-        ok = (made == levels.end() ? TakeRegValue(ctx.former, ListItem(row, 0), ListItem(row, 1))
-                                   : DeleteRegKey(*made)) &&
-             ok;
+        ok = (made == levels.end() ? TakeRowValue(ctx, row).success : DeleteRegKey(*made)) && ok;
     }
     return ok;
 }
@@ -241,6 +284,7 @@ RemovalContext MakeRemovalContext(const UninstallWorkLists& lists, const Text& o
             OwnerOfEntry(EntryKeyOf(name), ctx.ownPath, &named) == EntryOwner::Another)
             ctx.othersEntries.emplace(RegKeyId(key), named);
     }
+    ctx.owner = LayerOwner(ScriptPathOfEngine(ctx.ownPath));
     return ctx;
 }
 
@@ -405,8 +449,8 @@ ItemResult UndoRegistryOpItem(const RemovalContext& ctx, const Text& item) {
             return Restored(TakeRowsFrom(ctx, key), "there before: only the rows' own taken");
         break;
     case RegistryOpAction::RemoveValue:
-        if (ctx.former.RegValue(key, name))
-            return Restored(TakeRegValue(ctx.former, key, name), "former value back");
+        if (RegistryOpActionOf(RowAction(row, 3, 1)) == RegistryOpAction::Create)
+            return TakeRowValue(ctx, row);
         break;
     default:
         break;
@@ -417,23 +461,32 @@ ItemResult UndoRegistryOpItem(const RemovalContext& ctx, const Text& item) {
 ItemResult UndoIniFileOpItem(const RemovalContext& ctx, const Text& item) {
     const Text row = ExpandFolderMacros(item, "\\");
     const Text file = ListItem(row, 0), section = ListItem(row, 1), key = ListItem(row, 2);
+    if (Trim(file).empty() || !TextEquals(RowAction(row, 4, kUninstallMode), "Remove") ||
+        !TextEquals(RowAction(row, 4, 1), "Create"))
+        return RowResult(PerformIniFileOp(row, kUninstallMode));
+    // Written over in place (deleted and written again, the key would move to the section's
+    // end), the line as the file held it.
     const FormerIniValue* was = ctx.former.IniValue(file, section, key);
-    // Written over in place: deleted and written again, the key would move to the section's end.
-    if (was && TextEquals(RowAction(row, 4, kUninstallMode), "Remove"))
-        return Restored(IniWriteString(file, section, key, was->value), "former value back");
-    return RowResult(PerformIniFileOp(row, kUninstallMode));
+    return WithdrawOwnLayer(
+        ctx, IniKeyThing(file, section, key), IniKeyState(file, section, key),
+        {true, was ? IniKeyState(*was) : Text(), IniRowState(row)}, SameIniState,
+        PutValue([&](const Text& state) { return PutIniKeyState(file, section, key, state); }));
 }
 
 ItemResult UndoEnvironmentOpItem(const RemovalContext& ctx, const Text& item) {
     const Text row = ExpandFolderMacros(item, "");
-    const bool ok = PerformEnvironmentOp(row, kUninstallMode);
+    const Text name = ListItem(row, 0);
     const bool system = !TextEquals(ListItem(row, 4), "User");
-    const FormerEnvValue* was = ctx.former.EnvValue(ListItem(row, 0), system);
-    FormerEnvValue now;
-    // Only where the undo took the variable: one the user has changed since stays theirs.
-    if (ok && was && !ReadStoredEnvironment(was->name, system, now))
-        return Restored(RestoreEnvironmentValue(*was), "former value back");
-    return RowResult(ok);
+    if (IsPathVariable(name) ||
+        EnvironmentOpActionOf(RowAction(row, 2, kUninstallMode)) != EnvironmentOpAction::Remove ||
+        EnvironmentOpActionOf(RowAction(row, 2, 1)) != EnvironmentOpAction::Create)
+        return RowResult(PerformEnvironmentOp(row, kUninstallMode));
+    // A variable the user has changed since stays theirs.
+    const FormerEnvValue* was = ctx.former.EnvValue(name, system);
+    return WithdrawOwnLayer(
+        ctx, EnvThing(name, system), EnvState(name, system),
+        {true, was ? EnvState(*was) : Text(), EnvRowState(row)}, SameEnvState,
+        PutValue([&](const Text& state) { return PutEnvState(name, system, state); }));
 }
 
 ItemResult UndoAssociationItem(const RemovalContext& ctx, const Text& item) {
@@ -441,26 +494,50 @@ ItemResult UndoAssociationItem(const RemovalContext& ctx, const Text& item) {
         PerformAssociationOp(ExpandFolderMacros(item, "\\"), kUninstallMode, &ctx.former));
 }
 
-ItemResult RemoveEmptyIniSectionItem(const RemovalContext&, const Text& item) {
+namespace {
+
+bool SameText(const Text& a, const Text& b) {
+    return a == b;
+}
+
+// An INI file or section: the product's layer on it withdrawn; `made` when the product's
+// script says it made it.
+ItemResult WithdrawContainer(const RemovalContext& ctx, const Text& file, const Text& section,
+                             bool isFile, bool made) {
+    const Text thing =
+        isFile ? Thing("INIFILE", {Trim(file)}) : Thing("INISECTION", {Trim(file), section});
+    const Text current = isFile ? IniFileState(file) : IniSectionState(file, section);
+    const auto put = [&](const Text& state, Text& why) {
+        const bool empty = isFile ? Trim(LoadFile(IniFileLocation(Trim(file)))).empty()
+                                  : IniKeyNames(file, section).empty();
+        why = !state.empty() ? "another product's, kept" : empty ? "deleted" : "not empty, kept";
+        return isFile ? PutIniFileState(file, state) : PutIniSectionState(file, section, state);
+    };
+    ItemResult r =
+        WithdrawOwnLayer(ctx, thing, current, {made, {}, made ? Text("1") : Text()}, SameText, put);
+    if (r.success && current.empty()) r.reason = "not found";
+    return r;
+}
+
+} // namespace
+
+ItemResult RemoveEmptyIniSectionItem(const RemovalContext& ctx, const Text& item) {
     Text file, section;
     if (!ParseIniSectionRow(Trim(item), file, section)) return Refused("not a section");
-    const TextList sections = IniSectionNames(file);
-    const bool there = std::any_of(sections.begin(), sections.end(),
-                                   [&](const Text& s) { return TextEquals(s, section); });
-    if (!there) return {true, true, "not found"};
-    if (!IniKeyNames(file, section).empty()) return {true, true, "not empty, kept"};
-    if (!IniDeleteSection(file, section)) return {false, true, ErrorReason("delete section")};
-    return {true, true, "deleted"};
+    return WithdrawContainer(ctx, file, section, false, true);
 }
 
 ItemResult RemoveEmptyIniFileItem(const RemovalContext& ctx, const Text& item) {
     const Text file = CanonicalizePath(IniFileLocation(Trim(item)));
     if (file.empty()) return Refused("not a full path");
     if (!IsFileRemovable(ctx.protection, file)) return {true, false, "kept: DONT_REMOVE_DIR"};
-    if (!IsExistingFile(file)) return {true, true, "not found"};
-    if (!Trim(LoadFile(file)).empty()) return {true, true, "not empty, kept"};
-    if (!DeleteFileA(file.c_str())) return {false, true, ErrorReason("delete")};
-    return {true, true, "deleted"};
+    return WithdrawContainer(ctx, Trim(item), "", true, true);
+}
+
+ItemResult WithdrawLayerItem(const RemovalContext& ctx, const Text& item) {
+    Text kind, file, section;
+    if (!ParseContainerThing(Trim(item), kind, file, section)) return Refused("no such thing");
+    return WithdrawContainer(ctx, file, section, kind == "INIFILE", false);
 }
 
 PendingRenamePlace CurrentPendingRenamePlace() {

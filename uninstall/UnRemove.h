@@ -39,6 +39,8 @@ struct RemovalContext {
     // program by the time the run starts (the entry names another uninstaller), by RegKeyId,
     // with what the entry names.
     std::map<Text, Text> othersEntries;
+    // The product's name in the machine's records of layers (Layers.h): its script's path.
+    Text owner;
 };
 // From the script's DONT_REMOVE_DIR, DONT_REMOVE_JUST_DIR and AVOID_ERR_REMOVE_DIR lists
 // (entries made canonical, with their real form beside those named through a link; empty and
@@ -86,11 +88,11 @@ ItemResult RemoveEmptyRegKeyItem(const RemovalContext& ctx, const Text& item);
 // SET_PERFORM_REGISTRY_OP, SET_PERFORM_INIFILE_OP, SET_PERFORM_ENVIRONMENT_OP,
 // SET_ADD_ASSOCIATION_ITEM and SET_ADD_OPEN_WITH_ITEM rows, replayed with their uninstall
 // action, except where the script records what was there before the installation:
+// - a value, INI key or variable a "Create" row wrote is taken by its layer (Layers.h): what
+//   was there comes back only where the product's own value still stands, and a product that
+//   wrote over it since gets, in its layer, what this one found;
 // - registry: "Remove Key" of a key that was there takes only the values the script's
-//   "Create" rows wrote in it and the levels below it that were not there; a value taken that
-//   was there gets its former type and data back;
-// - INI: "Remove" of a key that was there writes its former value (in its place);
-// - environment: a variable the undo took that was there gets its former value and type back;
+//   "Create" rows wrote in it and the levels below it that were not there;
 // - association: a class key that was there stays, with its former description and command;
 // - Open With: a verb key of another program that was there stays.
 ItemResult UndoRegistryOpItem(const RemovalContext& ctx, const Text& item);
@@ -99,10 +101,14 @@ ItemResult UndoEnvironmentOpItem(const RemovalContext& ctx, const Text& item);
 ItemResult UndoAssociationItem(const RemovalContext& ctx, const Text& item);
 ItemResult UndoOpenWithItem(const RemovalContext& ctx, const Text& item);
 // REMOVE_EMPTY_INI_SECTION and REMOVE_EMPTY_INI_FILE: a section (|file|section|) or a file the
-// installation made, taken only when nothing is in it; a bare file name lies in the Windows
-// folder, as for the profile functions.
+// installation made, taken only when nothing is in it and no other product of this engine
+// holds it (its layer); a bare file name lies in the Windows folder, as for the profile
+// functions.
 ItemResult RemoveEmptyIniSectionItem(const RemovalContext& ctx, const Text& item);
 ItemResult RemoveEmptyIniFileItem(const RemovalContext& ctx, const Text& item);
+// WITHDRAW_LAYER: the product's layer on an INI file or section another product made; taken
+// when empty only where the product's layer was the last above a maker that is gone.
+ItemResult WithdrawLayerItem(const RemovalContext& ctx, const Text& item);
 
 // Where the system keeps the renames it does at its next start.
 struct PendingRenamePlace {

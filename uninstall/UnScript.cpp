@@ -37,6 +37,7 @@ constexpr CommandName kCommands[] = {
     {WorkList::IniFileOp, "SET_PERFORM_INIFILE_OP"},
     {WorkList::EmptyIniSection, "REMOVE_EMPTY_INI_SECTION"},
     {WorkList::EmptyIniFile, "REMOVE_EMPTY_INI_FILE"},
+    {WorkList::WithdrawLayer, "WITHDRAW_LAYER"},
     {WorkList::EnvironmentOp, "SET_PERFORM_ENVIRONMENT_OP"},
     {WorkList::Association, "SET_ADD_ASSOCIATION_ITEM"},
     {WorkList::OpenWith, "SET_ADD_OPEN_WITH_ITEM"},
@@ -51,6 +52,16 @@ Text GetUserVariable(const TextList& lines, const Text& name) {
     if (TextEquals(name, "GroupNameString")) return GetScriptValue(lines, "GroupNames");
     if (TextEquals(name, "SetupType")) return GetScriptValue(lines, "SetupType");
     return {};
+}
+
+bool ParseContainerThing(const Text& thing, Text& kind, Text& file, Text& section) {
+    const Text framed = "|" + thing + "|";
+    const int parts = ListCount(framed);
+    kind = UpperCase(ListItem(framed, 0));
+    file = ListItem(framed, 1);
+    section = ListItem(framed, 2);
+    if (Trim(file).empty()) return false;
+    return (kind == "INIFILE" && parts == 2) || (kind == "INISECTION" && parts == 3);
 }
 
 WorkList MatchCommand(const Text& trimmedLine) {

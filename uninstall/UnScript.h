@@ -51,6 +51,9 @@ enum class WorkList {
     // An INI section and an INI file the installation made: taken once nothing is in them.
     EmptyIniSection, // REMOVE_EMPTY_INI_SECTION
     EmptyIniFile,    // REMOVE_EMPTY_INI_FILE
+    // A thing another product made that this product holds a layer on (Layers.h): an INI file
+    // ("INIFILE|file") or section ("INISECTION|file|section"), visited to withdraw the layer.
+    WithdrawLayer, // WITHDRAW_LAYER
     EnvironmentOp,
     Association,
     OpenWith,
@@ -77,6 +80,10 @@ void DropForcedRemoveDirs(UninstallWorkLists& lists);
 
 // The records of what was there, malformed ones left out.
 FormerState FormerStateOf(const UninstallWorkLists& lists);
+
+// A WITHDRAW_LAYER argument: its kind ("INIFILE" or "INISECTION"), the INI file and the
+// section; false for any other.
+bool ParseContainerThing(const Text& thing, Text& kind, Text& file, Text& section);
 
 // The extension library and the auto-update program are named by file name only: a name that
 // could reach outside the uninstaller's folder is refused.

@@ -1,6 +1,7 @@
 #include "InstallKit.h"
 
 #include "ControlIds.h"
+#include "RegOp.h"
 #include "TestEnv.h"
 #include "UiDriver.h"
 
@@ -183,6 +184,21 @@ std::string FileState(const std::string& path) {
     };
     return Digest(path) + ", attributes " + std::to_string(a.dwFileAttributes) + ", created " +
            time(a.ftCreationTime) + ", written " + time(a.ftLastWriteTime);
+}
+
+std::string ValueState(const std::string& key, const std::string& name) {
+    zk::FormerRegValue v;
+    if (!zk::ReadRegValueRaw(key, name, v)) return "<none>";
+    return std::to_string(v.type) + ":" + zk::BytesToHexList(v.data);
+}
+
+void PutValue(const std::string& key, const std::string& name, DWORD type,
+              const std::string& data) {
+    ASSERT_TRUE(zk::WriteRegValueRaw({key, name, type, data})) << key << "\\" << name;
+}
+
+std::string Sz(const std::string& text) {
+    return std::string(text.c_str(), text.size() + 1);
 }
 
 } // namespace zkinst

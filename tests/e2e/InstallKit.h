@@ -89,4 +89,11 @@ std::string Digest(const std::string& path);
 // A file as another program would miss it: its bytes, attributes and times; "<none>".
 std::string FileState(const std::string& path);
 
+inline constexpr char kUserEnvironment[] = "HKEY_CURRENT_USER\\Environment";
+// A value's type and bytes, "<none>" when it is not there.
+std::string ValueState(const std::string& key, const std::string& name);
+void PutValue(const std::string& key, const std::string& name, DWORD type, const std::string& data);
+// Text with its terminating zero, as REG_SZ and REG_EXPAND_SZ store it.
+std::string Sz(const std::string& text);
+
 } // namespace zkinst

@@ -1471,25 +1471,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OwnHeaderStop,
 // something could not be undone. A second installation of the same product changes nothing of
 // that: its own values are never taken for what was there.
 
-// A value's type and bytes, "<none>" when it is not there.
-std::string ValueState(const std::string& key, const std::string& name) {
-    zk::FormerRegValue v;
-    if (!zk::ReadRegValueRaw(key, name, v)) return "<none>";
-    return std::to_string(v.type) + ":" + zk::BytesToHexList(v.data);
-}
-
-void PutValue(const std::string& key, const std::string& name, DWORD type,
-              const std::string& data) {
-    ASSERT_TRUE(zk::WriteRegValueRaw({key, name, type, data})) << key << "\\" << name;
-}
-
-// Text with its terminating zero, as REG_SZ and REG_EXPAND_SZ store it.
-std::string Sz(const std::string& text) {
-    return std::string(text.c_str(), text.size() + 1);
-}
-
 const char kHkcr[] = "HKEY_CLASSES_ROOT\\";
-const char kUserEnvironment[] = "HKEY_CURRENT_USER\\Environment";
 
 // One kind of thing that was there: made first as its program would make it, changed by the
 // rows of the product's script, compared as a text of its state before and after.

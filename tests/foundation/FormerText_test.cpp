@@ -17,11 +17,16 @@ TEST(FormerRecords, RowsReadBackWhatTheMachineHeld) {
     EXPECT_EQ(regBack.type, 2u);
     EXPECT_EQ(regBack.data, bytes);
 
-    FormerIniValue ini{"C:\\Ini\\user.ini", "Solo", "Only", "a|b=c"}, iniBack;
+    FormerIniValue ini{"C:\\Ini\\user.ini", "Solo", "Only", "a|b=c", ""}, iniBack;
     ASSERT_TRUE(ParseFormerIniValue(FormerIniValueRow(ini), iniBack));
     EXPECT_EQ(iniBack.file, ini.file);
     EXPECT_EQ(iniBack.section, "Solo");
     EXPECT_EQ(iniBack.key, "Only");
+    EXPECT_EQ(iniBack.value, "a|b=c");
+    EXPECT_EQ(iniBack.line, "") << "a record without its line";
+    ini.line = "  Only = \"a|b=c\"  ";
+    ASSERT_TRUE(ParseFormerIniValue(FormerIniValueRow(ini), iniBack));
+    EXPECT_EQ(iniBack.line, ini.line);
     EXPECT_EQ(iniBack.value, "a|b=c");
 
     for (bool system : {false, true}) {
@@ -49,7 +54,7 @@ TEST(FormerRecords, MalformedRowsAreRefused) {
     EXPECT_EQ(reg.data, "");
 
     FormerIniValue ini;
-    for (const char* row : {"|f|s|k|", "||s|k|00|", "|f|s||00|", "|f|s|k|zz|"})
+    for (const char* row : {"|f|s|k|", "||s|k|00|", "|f|s||00|", "|f|s|k|zz|", "|f|s|k|00|0|"})
         EXPECT_FALSE(ParseFormerIniValue(row, ini)) << row;
     FormerEnvValue env;
     for (const char* row : {"|N|User|1|", "||User|1|00|", "|N|User||00|", "|N|User|1|0|"})
@@ -99,8 +104,8 @@ TEST(FormerRecords, TheFirstRecordOfAThingWins) {
     EXPECT_EQ(former.RegValue("HKCU\\Other2", "")->data, "description");
     EXPECT_EQ(former.RegValue("HKCU\\Other2", "Other"), nullptr);
 
-    former.Add(FormerIniValue{"C:\\Ini\\user.ini", "Settings", "Color", "blue"});
-    former.Add(FormerIniValue{"c:\\ini\\USER.INI", "settings", "color", "red"});
+    former.Add(FormerIniValue{"C:\\Ini\\user.ini", "Settings", "Color", "blue", ""});
+    former.Add(FormerIniValue{"c:\\ini\\USER.INI", "settings", "color", "red", ""});
     ASSERT_NE(former.IniValue("C:\\INI\\User.ini", "SETTINGS", "COLOR"), nullptr);
     EXPECT_EQ(former.IniValue("C:\\INI\\User.ini", "SETTINGS", "COLOR")->value, "blue");
     EXPECT_EQ(former.IniValue("C:\\Ini\\user.ini", "Solo", "Color"), nullptr);
@@ -110,4 +115,32 @@ TEST(FormerRecords, TheFirstRecordOfAThingWins) {
     ASSERT_NE(former.EnvValue("RvHome", false), nullptr);
     EXPECT_EQ(former.EnvValue("RvHome", false)->value, "their home");
     EXPECT_EQ(former.EnvValue("RVHOME", true), nullptr) << "the system's is another variable";
+}
+
+// What a row's "Create" writes, by its type word, and whether the machine still holds it.
+TEST(FormerRecords, ARowsValueStandsOnlyAsItWroteIt) {
+    struct Case {
+        const char* row;
+        bool writes;
+        uint32_t type;
+        std::string data;
+    };
+    const Case cases[] = {
+        {"|K|v|text|Create|Remove Value|String|", true, 1, std::string("text\0", 5)},
+        {"|K|v|258|Create|Remove Value|integer|", true, 4, std::string("\x02\x01\0\0", 4)},
+        {"|K|v|0a,FF|Create|Remove Value|Hex|", true, 3, "\x0a\xff"},
+        {"|K|v|0a,F|Create|Remove Value|Hex|", false, 0, ""},
+        {"|K|v|x|Create|Remove Value|Other|", false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        FormerRegValue wrote;
+        ASSERT_EQ(RowWrittenValue(c.row, wrote), c.writes) << c.row;
+        EXPECT_TRUE(IsRowValueStanding(c.row, false, {}) != c.writes) << c.row;
+        if (!c.writes) continue;
+        EXPECT_EQ(wrote.type, c.type) << c.row;
+        EXPECT_EQ(wrote.data, c.data) << c.row;
+        EXPECT_TRUE(IsRowValueStanding(c.row, true, {"K", "v", c.type, c.data})) << c.row;
+        EXPECT_FALSE(IsRowValueStanding(c.row, true, {"K", "v", 2, c.data})) << "another type";
+        EXPECT_FALSE(IsRowValueStanding(c.row, true, {"K", "v", c.type, c.data + "x"}));
+    }
 }

@@ -248,15 +248,18 @@ TEST(AppRegistration, WithoutProductNameOrScript) {
 }
 
 // App Paths names one program per file name: another program's entry stays as it is, with no
-// line to remove it; the product's own (a second installation) is written again. Every key's
-// line comes first: a line that cannot be written leaves the key unmade.
+// line to remove it; one that was there naming the product's program is written again, and
+// only the values written are taken back (rows of their own). Every key's line comes first: a
+// line that cannot be written leaves the key unmade.
 TEST(AppRegistration, AnotherProgramsAppPathStaysAndNoKeyComesWithoutItsLine) {
     const Text other = "C:\\OtherVendor\\zkappreg_demo.exe";
     const struct {
         const char* name;
         Text before; // App Paths default before the run ("": no entry)
         bool ours;
-    } cases[] = {{"none", "", true}, {"another's", other, false}, {"ours", "%T%", true}};
+        size_t removed, rows; // its REMOVE_REG_KEY lines, its value rows
+    } cases[] = {
+        {"none", "", true, 1, 0}, {"another's", other, false, 0, 0}, {"ours", "%T%", true, 0, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DeleteProductKeys();
@@ -273,7 +276,11 @@ TEST(AppRegistration, AnotherProgramsAppPathStaysAndNoKeyComesWithoutItsLine) {
         EXPECT_EQ(Value(AppPathKey, ""), c.ours ? program : other);
         const UninstallWorkLists work = ParseUninstallScript(inst.Lines());
         const TextList& keys = work[WorkList::RegKey];
-        EXPECT_EQ(std::count(keys.begin(), keys.end(), AppPathKey), c.ours ? 1 : 0);
+        EXPECT_EQ(size_t(std::count(keys.begin(), keys.end(), AppPathKey)), c.removed);
+        const TextList& rows = work[WorkList::RegistryOp];
+        EXPECT_EQ(size_t(std::count_if(rows.begin(), rows.end(),
+                                       [](const Text& r) { return ListItem(r, 0) == AppPathKey; })),
+                  c.rows);
         const Text note = "App Paths: zkappreg_demo.exe names " + other + ", left as it is";
         EXPECT_EQ(std::count(log.begin(), log.end(), note), c.ours ? 0 : 1);
     }
@@ -342,33 +349,34 @@ TEST(AppRegistration, WhatTheRowsChangeIsRecordedBeforeThemAndOnlyOnce) {
     };
     const auto hex = [](const Text& bytes) { return BytesToHexList(bytes); };
     const TextList first = recordsAndRows(inst.Lines());
-    EXPECT_EQ(first, (TextList{
-                         "KEEP_REG_KEY(" + key + ");",
-                         "KEEP_REG_KEY(" + key + "\\Sub);",
-                         "RESTORE_REG_VALUE(|" + key + "|Val|2|" + hex(sz("%TEMP%\\old")) + "|);",
-                         "SET_PERFORM_REGISTRY_OP(|" + key + "|Val|new|Create|Remove Key|String|);",
-                         "SET_PERFORM_REGISTRY_OP(|" + key +
-                             "\\Sub\\Deep|v|1|Create|Remove Value|String|);",
-                         "SET_PERFORM_REGISTRY_OP(|" + made + "|v|1|Create|Remove Key|String|);",
-                         "REMOVE_EMPTY_INI_SECTION(|" + demoIni + "|S|);", // the base script's
-                         "REMOVE_EMPTY_INI_FILE(" + demoIni + ");",
-                         "RESTORE_INI_VALUE(|" + ini + "|S|K|" + hex("1") + "|);",
-                         "REMOVE_EMPTY_INI_SECTION(|" + ini + "|New|);",
-                         "REMOVE_EMPTY_INI_SECTION(|" + madeIni + "|S|);",
-                         "REMOVE_EMPTY_INI_FILE(" + madeIni + ");",
-                         "SET_PERFORM_INIFILE_OP(|" + demoIni + "|S|K|V|Create|Remove|);",
-                         "SET_PERFORM_INIFILE_OP(|" + ini + "|S|K|2|Create|Remove|);",
-                         "SET_PERFORM_INIFILE_OP(|" + ini + "|New|K|v|Create|Remove|);",
-                         "SET_PERFORM_INIFILE_OP(|" + madeIni + "|S|K|v|Create|Remove|);",
-                         "KEEP_REG_KEY(" + cls + ");",
-                         "KEEP_REG_KEY(" + cls + "\\shell);",
-                         "KEEP_REG_KEY(" + cls + "\\shell\\open);",
-                         "KEEP_REG_KEY(" + cls + "\\shell\\open\\command);",
-                         "RESTORE_REG_VALUE(|" + cls + "||1|" + hex(sz("Other doc")) + "|);",
-                         "RESTORE_REG_VALUE(|" + cls + "\\shell\\open\\command||1|" +
-                             hex(sz("o.exe %1")) + "|);",
-                         "SET_ADD_ASSOCIATION_ITEM(" + association + ");",
-                     }));
+    EXPECT_EQ(
+        first,
+        (TextList{
+            "KEEP_REG_KEY(" + key + ");",
+            "KEEP_REG_KEY(" + key + "\\Sub);",
+            "RESTORE_REG_VALUE(|" + key + "|Val|2|" + hex(sz("%TEMP%\\old")) + "|);",
+            "SET_PERFORM_REGISTRY_OP(|" + key + "|Val|new|Create|Remove Key|String|);",
+            "SET_PERFORM_REGISTRY_OP(|" + key + "\\Sub\\Deep|v|1|Create|Remove Value|String|);",
+            "SET_PERFORM_REGISTRY_OP(|" + made + "|v|1|Create|Remove Key|String|);",
+            "REMOVE_EMPTY_INI_SECTION(|" + demoIni + "|S|);", // the base script's
+            "REMOVE_EMPTY_INI_FILE(" + demoIni + ");",
+            "RESTORE_INI_VALUE(|" + ini + "|S|K|" + hex("1") + "|" + hex("K=1") + "|);",
+            "REMOVE_EMPTY_INI_SECTION(|" + ini + "|New|);",
+            "REMOVE_EMPTY_INI_SECTION(|" + madeIni + "|S|);",
+            "REMOVE_EMPTY_INI_FILE(" + madeIni + ");",
+            "SET_PERFORM_INIFILE_OP(|" + demoIni + "|S|K|V|Create|Remove|);",
+            "SET_PERFORM_INIFILE_OP(|" + ini + "|S|K|2|Create|Remove|);",
+            "SET_PERFORM_INIFILE_OP(|" + ini + "|New|K|v|Create|Remove|);",
+            "SET_PERFORM_INIFILE_OP(|" + madeIni + "|S|K|v|Create|Remove|);",
+            "KEEP_REG_KEY(" + cls + ");",
+            "KEEP_REG_KEY(" + cls + "\\shell);",
+            "KEEP_REG_KEY(" + cls + "\\shell\\open);",
+            "KEEP_REG_KEY(" + cls + "\\shell\\open\\command);",
+            "RESTORE_REG_VALUE(|" + cls + "||1|" + hex(sz("Other doc")) + "|);",
+            "RESTORE_REG_VALUE(|" + cls + "\\shell\\open\\command||1|" + hex(sz("o.exe %1")) +
+                "|);",
+            "SET_ADD_ASSOCIATION_ITEM(" + association + ");",
+        }));
 
     // The machine as the first installation left it; then the same product again, with rows
     // that write the same value, INI key and class anew and a key below one it made.

@@ -948,7 +948,7 @@ TEST(OperationRows, WhatWasThereComesBackAndOnlyTheRowsOwnGo) {
         {UndoEnvironmentOpItem, "|ZK_UNREMOVE_FORMER|C:\\App|Create|Remove|User|",
          "former value back"},
         // Changed by the user since: the undo takes nothing, and nothing is put back over it.
-        {UndoEnvironmentOpItem, "|ZK_UNREMOVE_LATER|C:\\App|Create|Remove|User|", "failed"},
+        {UndoEnvironmentOpItem, "|ZK_UNREMOVE_LATER|C:\\App|Create|Remove|User|", "left as it is"},
         {UndoOpenWithItem, "|ZkTestUnremoveOthers||", "undone"},
     };
     for (const Case& c : cases) {
