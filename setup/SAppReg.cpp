@@ -39,13 +39,15 @@ bool Stopped(const InstallHost& host) {
     return host.stopRequested && host.stopRequested();
 }
 
-// A file where none was is recorded, with the engine folder's copy when the install took it.
+// A file where none was is recorded, with the engine folder's copy when the install took it;
+// so is one put where the file that was there went aside.
 bool Install(const InstallHost& host, const InstallFileRequest& request) {
     const bool fresh = !IsExistingFile(request.target);
     if (!host.installFile || !host.installFile(request)) return false;
-    if (fresh && host.made) {
+    const Text kept = host.keptAside ? host.keptAside(request.target) : Text();
+    if ((fresh || !kept.empty()) && host.made) {
         const bool consumed = !request.keepSource && !IsExistingFile(request.source);
-        host.made->files.push_back({request.target, consumed ? request.source : Text()});
+        host.made->files.push_back({request.target, consumed ? request.source : Text(), kept});
     }
     return true;
 }
@@ -171,6 +173,7 @@ void TakeBack(MadeBeforeCopy& made) {
         if (f->consumed.empty() || IsExistingFile(f->consumed) ||
             !MoveFileExA(f->target.c_str(), f->consumed.c_str(), MOVEFILE_COPY_ALLOWED))
             DeleteFileA(f->target.c_str());
+        if (!f->kept.empty()) MoveFileExA(f->kept.c_str(), f->target.c_str(), 0);
     }
     made = {};
 }

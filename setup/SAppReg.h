@@ -30,13 +30,15 @@ struct MadeBeforeCopy {
     struct File {
         Text target;
         Text consumed; // the engine folder's copy it was moved from ("" when that stays)
+        Text kept;     // where the file that was there was moved aside ("" when none was)
     };
     std::vector<File> files;
     TextList keys; // the topmost key each write created, its whole tree the run's
     bool HasFile(const Text& path) const;
 };
 // Removes what `made` names, the last made first: the keys, then the files (a file the engine
-// folder gave up goes back there, so that the setup can run again) - and forgets it.
+// folder gave up goes back there, so that the setup can run again; a file that was there and
+// was kept aside comes back) - and forgets it.
 void TakeBack(MadeBeforeCopy& made);
 
 // What the installation steps take from the wizard.
@@ -53,6 +55,9 @@ struct InstallHost {
     std::function<Text(const Text& text, const Text& suffix)> expandDirMacros;
     std::function<void(const Text& line)> addSetupLogLine; // may be unset: no log
     InstallFileProc installFile;
+    // Where the installation of a file moved the file that was at its target aside ("" when it
+    // moved none); unset: none.
+    std::function<Text(const Text& target)> keptAside;
     // Whose a folder is (the copy engine's judgement); unset: no folder is the product's.
     FolderOwnerProc folderOwner;
     // Setup.log was in the target folder before this run: appended to, and never removed.

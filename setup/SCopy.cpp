@@ -4,6 +4,7 @@
 
 #include "Common.h"
 #include "Files.h"
+#include "FormerText.h"
 #include "Global.h"
 #include "Handles.h"
 #include "RegOp.h"
@@ -515,7 +516,12 @@ Text TCopyEngine::CreateTemp(const Text& target) {
 }
 
 TCopyEngine::Placed TCopyEngine::PutInPlace(const Text& source, Text staged, const Text& target,
-                                            bool move) {
+                                            bool move, const Text& kept) {
+    // The file that was there goes aside whole (a rename keeps its bytes, attributes and times).
+    // One that refuses, in use, must not be replaced now: the new one waits behind it.
+    const bool aside = !kept.empty() && MoveFileExA(target.c_str(), kept.c_str(), 0);
+    if (!kept.empty() && !aside && IsExistingFile(target))
+        return StageBehind(source, staged, target, kept);
     if (move && staged.empty()) {
         Step(CopyStep{CopyStep::Kind::Bytes, Text(), 5, 10});
         const bool moved = WithTargetMarksCleared(target, [&] {
@@ -529,22 +535,44 @@ TCopyEngine::Placed TCopyEngine::PutInPlace(const Text& source, Text staged, con
     // The new bytes go beside the target and are renamed over it: the old file stays whole
     // until the new one is (a full disk, a copy that breaks off).
     if (staged.empty()) staged = StageBeside(source, false, target).path;
-    if (staged.empty()) return Placed::Failed;
-    if (WithTargetMarksCleared(target, [&] { return ReplaceFileWith(staged, target); }))
+    if (!staged.empty() &&
+        WithTargetMarksCleared(target, [&] { return ReplaceFileWith(staged, target); }))
         return Placed::InPlace;
-    if (StageForRestart(staged, target)) return Placed::Delayed;
+    if (aside) { // the name was free: nothing to wait for, the file that was there comes back
+        DropFile(staged);
+        MoveFileExA(kept.c_str(), target.c_str(), 0);
+        return Placed::Failed;
+    }
+    if (staged.empty()) return Placed::Failed;
+    if (StageForRestart(staged, target, Text())) return Placed::Delayed;
     DropFile(staged);
     return Placed::Failed;
 }
 
-bool TCopyEngine::StageForRestart(const Text& staged, const Text& target) {
+TCopyEngine::Placed TCopyEngine::StageBehind(const Text& source, Text staged, const Text& target,
+                                             const Text& kept) {
+    if (staged.empty()) staged = StageBeside(source, false, target).path;
+    if (staged.empty()) return Placed::Failed;
+    if (StageForRestart(staged, target, kept)) return Placed::Delayed;
+    DropFile(staged);
+    return Placed::Failed;
+}
+
+// With `kept`, the file there is renamed to it first at the restart, so that the staged one
+// never replaces it.
+bool TCopyEngine::StageForRestart(const Text& staged, const Text& target, const Text& kept) {
     SetFileAttributesA(staged.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (platform_.nt)
-        return MoveFileExA(staged.c_str(), target.c_str(),
+        return (kept.empty() ||
+                MoveFileExA(target.c_str(), kept.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT)) &&
+               MoveFileExA(staged.c_str(), target.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
-    return WritePrivateProfileStringA("Rename", ShortPathOf(target).c_str(),
-                                      ShortPathOf(staged).c_str(),
-                                      platform_.winInitPath.c_str()) != 0;
+    const auto rename = [&](const Text& to, const Text& from) {
+        return WritePrivateProfileStringA("Rename", ShortPathOf(to).c_str(),
+                                          ShortPathOf(from).c_str(),
+                                          platform_.winInitPath.c_str()) != 0;
+    };
+    return (kept.empty() || rename(kept, target)) && rename(target, staged);
 }
 
 namespace {
@@ -699,17 +727,40 @@ bool TCopyEngine::InstallFile(const FileJob& job, bool& delayed) {
         DropFile(staged);
         return KeepFile(job, source, target);
     }
-    if (!linesWritten && !WriteRemovalLines(job, target)) {
+    // Asked before the lines: once they are written, the file is the product's by its script.
+    const bool former = !linesWritten && KeepsFormer(job, target);
+    Text kept;
+    if ((!linesWritten && !WriteRemovalLines(job, target)) ||
+        (former && (kept = RecordKeptName(target)).empty())) {
         DropFile(staged);
         return FailFile(source, target, FileOutcome::Failed, Text(), Text(), Text());
     }
-    const Placed placed = PutInPlace(source, staged, target, move);
+    const Placed placed = PutInPlace(source, staged, target, move, kept);
     if (placed == Placed::Failed) return FailToPlace(source, target);
-    return FinishFile(job, target, done, placed, delayed);
+    return FinishFile(job, target, done, placed, delayed, kept);
+}
+
+bool TCopyEngine::KeepsFormer(const FileJob& job, const Text& target) const {
+    const bool removed = (job.removalLines && !FileFlagKeep(job.flags)) || job.serviceLine;
+    if (!removed || FileFlagShared(job.flags) || placed_.count(PlacedKey(target))) return false;
+    if (NamedByProduct(target) || Ask(cb_.uninstallHasLine, "REMOVE_SERVICE_FILE(" + target + ")"))
+        return false;
+    return IsExistingFile(target);
+}
+
+Text TCopyEngine::RecordKeptName(const Text& target) {
+    const Text kept = FreeNameBeside(target);
+    if (kept.empty()) return {};
+    return AddLine("RESTORE_FILE(" + FormerFileRow({target, kept}) + ")") ? kept : Text();
+}
+
+Text TCopyEngine::KeptAside(const Text& target) const {
+    const auto it = keptAside_.find(PlacedKey(target));
+    return it == keptAside_.end() ? Text() : it->second;
 }
 
 bool TCopyEngine::FinishFile(const FileJob& job, const Text& target, const FileDone& done,
-                             Placed placed, bool& delayed) {
+                             Placed placed, bool& delayed, const Text& kept) {
     if (placed == Placed::InPlace) {
         Log(Continue + "OK");
         // A moved file keeps its source's marks (read-only from a CD); a written one has none.
@@ -723,6 +774,13 @@ bool TCopyEngine::FinishFile(const FileJob& job, const Text& target, const FileD
         delayed = restartNeeded_ = true;
     }
     placed_.insert(PlacedKey(target));
+    if (!kept.empty() && placed == Placed::InPlace) {
+        keptAside_[PlacedKey(target)] = kept;
+        Log("    The file that was there kept as " + kept + ", back at the uninstallation");
+    } else if (!kept.empty()) {
+        Log("    The file that was there is in use: it stays, moved to " + kept +
+            " at the restart");
+    }
     if (FileFlagRegister(job.flags)) comFiles_.push_back(target);
     if (FileFlagFont(job.flags)) fontFiles_.push_back(target);
     // Only now that the target is in place (or staged) may the working copy go.

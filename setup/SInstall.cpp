@@ -122,6 +122,9 @@ InstallHost TSDialogForm::MakeInstallHost() {
         Script->GetCreateSetupLog() && setupLog_.ExistedBefore(GetSetupLogPath());
     host.stopRequested = [this] { return IsStopRequested() || !Exists(); };
     host.made = &madeBeforeCopy_;
+    host.keptAside = [this](const Text& target) {
+        return copyEngine_ ? copyEngine_->KeptAside(target) : Text();
+    };
     host.installFile = [this](const InstallFileRequest& r) {
         if (!copyEngine_ || IsStopRequested()) return false; // after an exit nothing is made
         FileJob job;

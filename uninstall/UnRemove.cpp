@@ -129,8 +129,8 @@ Text RealPathOf(const Text& path) {
     return real.empty() ? path : real;
 }
 
-Text ErrorReason(const char* what) {
-    return Text(what) + " failed, error " + IntToStr(GetLastError());
+Text ErrorReason(const Text& what) {
+    return what + " failed, error " + IntToStr(GetLastError());
 }
 
 ItemResult Refused(const char* why) {
@@ -245,6 +245,23 @@ bool StaysShared(const RemovalContext& ctx, const Text& file, Text& why) {
     return true;
 }
 
+// The product's file goes and the one that was there comes back under its name. When none of
+// its kept names is there, it was never moved (the run ended first, or it was in use and its
+// replacement waits for a restart): the target is still the file that was there and stays.
+ItemResult TakeAndPutBack(const Text& file, const TextList& keptNames) {
+    const auto kept = std::find_if(keptNames.begin(), keptNames.end(), [](const Text& k) {
+        const Text c = CanonicalizePath(k);
+        return !c.empty() && IsExistingFile(c);
+    });
+    if (kept == keptNames.end()) return {true, true, "the file that was there never moved: kept"};
+    const Text from = CanonicalizePath(*kept);
+    if (IsExistingFile(file) && !DeleteFileA(file.c_str()))
+        return {false, true, ErrorReason("delete")};
+    if (!MoveFileExA(from.c_str(), file.c_str(), 0))
+        return {false, true, ErrorReason("put back " + from)};
+    return {true, true, "deleted, the file that was there put back from " + from};
+}
+
 } // namespace
 
 RemovalContext MakeRemovalContext(const UninstallWorkLists& lists, const Text& ownPath) {
@@ -261,6 +278,14 @@ RemovalContext MakeRemovalContext(const UninstallWorkLists& lists, const Text& o
     if (cut != Text::npos) ctx.ownDir = ctx.ownPath.substr(0, cut == 2 ? 3 : cut);
     ctx.ownRealDir = ctx.ownDir.empty() ? Text() : RealPathOf(ctx.ownDir);
     ctx.former = FormerStateOf(lists);
+    // The kept files by their targets' canonical paths too, as the file handlers ask.
+    FormerFile kept;
+    for (const Text& row : lists[WorkList::RestoreFile]) {
+        if (!ParseFormerFile(row, kept)) continue;
+        const Text canonical = CanonicalizePath(kept.target);
+        if (!canonical.empty() && canonical != kept.target)
+            ctx.former.Add(FormerFile{canonical, kept.kept});
+    }
     ctx.registryRows = lists[WorkList::RegistryOp];
     return ctx;
 }
@@ -272,6 +297,8 @@ ItemResult RemoveFileItem(const RemovalContext& ctx, const Text& item) {
     if (TextEquals(file, ctx.ownPath)) return {true, true, "left for the self-deletion"};
     // Also named as shared (an upgrade found it counted by another product): its count decides.
     if (IsSharedItem(ctx, file)) return {true, true, "shared: goes with its count"};
+    if (const TextList kept = ctx.former.KeptFilesOf(file); !kept.empty())
+        return TakeAndPutBack(file, kept);
     if (!IsExistingFile(file)) return {true, true, "not found"};
     if (!DeleteFileA(file.c_str())) return {false, true, ErrorReason("delete")};
     return {true, true, "deleted"};

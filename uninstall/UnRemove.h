@@ -41,7 +41,9 @@ RemovalContext MakeRemovalContext(const UninstallWorkLists& lists, const Text& o
 
 // REMOVE_FILE, REMOVE_SERVICE_FILE and the execution DLL: a file in a DONT_REMOVE_DIR entry
 // is not reported; the uninstaller itself is left for the batch; a file the script also names
-// as shared goes only with its count; a missing file is a success.
+// as shared goes only with its count; a missing file is a success. Where the installation kept
+// the file that was there aside (RESTORE_FILE), that one is put back in its place; when it was
+// never moved, the target is still it and stays.
 ItemResult RemoveFileItem(const RemovalContext& ctx, const Text& item);
 // REMOVE_SHARED_FILE: lowers the file's shared count and deletes it at 0; a file without a
 // count, or one still in use by others, stays. A count that cannot be read or written keeps

@@ -55,6 +55,18 @@ std::string SilentScript(const Package& p, const std::string& more) {
            more;
 }
 
+std::string SlowCopyFiles(const Package& p, int count) {
+    const std::string block(64 * 1024, 'z');
+    std::string list;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".bin";
+        p.Source(name, block);
+        list += (i ? "|" : "") + name;
+    }
+    return Line("SET_USE_COPY") + Line("SET_SHOW_PROG_BAR_2") +
+           Line("SET_SUB_DIR", "<Application Folder>\\data") + Line("SET_COPY_FILES", list);
+}
+
 // Setup.exe of the package to its end; its exit code (-1: still running after the wait).
 long RunSetup(const Package& p, DWORD ms) {
     zkui::Program setup = zkui::Start(p.src + "\\Setup.exe", "", p.src);

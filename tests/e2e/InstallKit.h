@@ -61,6 +61,9 @@ struct Package {
 // The head of every silent script: name, version 2.1, company Acme, target the package's App,
 // Setup.log and UnInstall.txt written; `more` are the product's rows.
 std::string SilentScript(const Package& p, const std::string& more);
+// `count` files of 64 KiB for App\data, copied (not moved), so that the copy takes a while: the
+// script's rows without their group.
+std::string SlowCopyFiles(const Package& p, int count);
 // Setup.exe of the package to its end; its exit code (-1: still running after the wait).
 long RunSetup(const Package& p, DWORD ms = 60000);
 // The uninstaller from the Add/Remove entry's UnInstallString (the package's own key unless

@@ -766,16 +766,8 @@ int CountFiles(const std::string& folder) {
 
 // A package of `count` files of 64 KiB in App\data, copied (not moved), so the copy takes a while.
 std::string SlowCopyRows(const Package& p, int count) {
-    const std::string block(64 * 1024, 'z');
-    std::string list;
-    for (int i = 0; i < count; ++i) {
-        const std::string name = "f" + std::to_string(i) + ".bin";
-        p.Source(name, block);
-        list += (i ? "|" : "") + name;
-    }
-    return Line("SET_USE_COPY") + Line("SET_SHOW_PROG_BAR_2") +
-           Line("SET_GROUP_DATA", "|Main|Main files|10|" + std::to_string(count) + "|0|1|1|1|0|") +
-           Line("SET_SUB_DIR", "<Application Folder>\\data") + Line("SET_COPY_FILES", list);
+    return Line("SET_GROUP_DATA", "|Main|Main files|10|" + std::to_string(count) + "|0|1|1|1|0|") +
+           SlowCopyFiles(p, count);
 }
 
 // Exit answered to the wizard's Cancel while the copy runs: the copy stops, the changes after

@@ -1,0 +1,257 @@
+// Files another program or the user had where a product installs files of the same names: made
+// first as that program would, the product installed (silently, cancelled in its copy, or with
+// the file held open by its program) and uninstalled from its entry, then every file of the
+// other program's folder compared with before by its bytes, attributes and times; nothing more
+// or less lies there, and no box says that something could not be removed.
+#include "ControlIds.h"
+#include "InstallKit.h"
+#include "TestEnv.h"
+#include "UiDriver.h"
+#include "Utils.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+
+using namespace zkinst;
+
+namespace {
+
+namespace ids = zk::ids;
+
+// A file as the other program left it: its bytes and attributes, written long ago.
+void MakeTheirs(const std::string& path, const std::string& bytes,
+                DWORD attributes = FILE_ATTRIBUTE_ARCHIVE) {
+    ASSERT_TRUE(zktest::WriteBytes(path, bytes)) << path;
+    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+    SYSTEMTIME st{2001, 2, 0, 3, 4, 5, 6, 0};
+    FILETIME t;
+    SystemTimeToFileTime(&st, &t);
+    SetFileTime(h, &t, &t, &t);
+    CloseHandle(h);
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), attributes)) << path;
+}
+
+// Every file below the folder with its state, every folder by its name.
+std::vector<std::string> FolderState(const std::string& folder) {
+    std::set<std::string> listed;
+    ListTree(folder, listed);
+    std::vector<std::string> state;
+    for (const std::string& entry : listed) {
+        if (entry.back() == '\\') {
+            state.push_back(entry);
+            continue;
+        }
+        const std::string path = entry.substr(0, entry.rfind(' '));
+        state.push_back(path + ": " + FileState(path));
+    }
+    return state;
+}
+
+bool HoldsPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+bool Holds(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::string Group(int files) {
+    return Line("SET_GROUP_DATA", "|Main|Main files|10|" + std::to_string(files) + "|0|1|1|1|0|");
+}
+
+// How the installation runs.
+enum class Flow {
+    Silent,   // to its end
+    Cancel,   // Exit answered to the wizard's Cancel in the middle of its copy
+    HeldOpen, // the other program holds its file open during the installation
+};
+
+struct FileCase {
+    const char* name;
+    Flow flow;
+    // Makes what the other program has in `other` (the package's target may be set to it) and
+    // gives the product's rows of the setup script.
+    std::string (*make)(Package& p, const std::string& other);
+    // What the installed product shows.
+    void (*installed)(const Package& p, const std::string& other);
+    const char* held = ""; // HeldOpen: the file of `other` its program holds
+};
+
+constexpr int kSlowFiles = 1000;
+
+const FileCase kCases[] = {
+    // A folder of another program named as a folder the product installs into: its readme and
+    // its settings file (a system file) replaced by the overwrite rule.
+    {"replaced", Flow::Silent,
+     [](Package& p, const std::string& other) {
+         MakeTheirs(other + "\\readme.txt", "their readme");
+         MakeTheirs(other + "\\conf.dat", "their settings", FILE_ATTRIBUTE_SYSTEM);
+         p.Source("readme.txt", "the product's readme");
+         p.Source("conf.dat", "the product's settings");
+         return Group(2) + Line("SET_SUB_DIR", other) +
+                Line("SET_COPY_FILES", "readme.txt|conf.dat");
+     },
+     [](const Package& p, const std::string& other) {
+         EXPECT_EQ(zktest::ReadBytes(other + "\\readme.txt"), "the product's readme");
+         EXPECT_EQ(GetFileAttributesA((other + "\\conf.dat").c_str()) & FILE_ATTRIBUTE_SYSTEM, 0u);
+         EXPECT_TRUE(HoldsPrefix(p.Uninstall(), "RESTORE_FILE(|" + other + "\\conf.dat|"));
+     }},
+    // Overwrite mode 4 keeps what is there.
+    {"kept_by_mode_4", Flow::Silent,
+     [](Package& p, const std::string& other) {
+         MakeTheirs(other + "\\readme.txt", "their readme");
+         p.Source("readme.txt", "the product's readme");
+         return Group(1) + Line("SET_GLOBAL_OVERWRITE_FLAG", "4") + Line("SET_SUB_DIR", other) +
+                Line("SET_COPY_FILES", "readme.txt");
+     },
+     [](const Package&, const std::string& other) {
+         EXPECT_EQ(zktest::ReadBytes(other + "\\readme.txt"), "their readme");
+     }},
+    // The same replacement, then the rest of the copy cancelled.
+    {"cancelled", Flow::Cancel,
+     [](Package& p, const std::string& other) {
+         MakeTheirs(other + "\\readme.txt", "their readme");
+         MakeTheirs(other + "\\conf.dat", "their settings", FILE_ATTRIBUTE_SYSTEM);
+         p.Source("readme.txt", "the product's readme");
+         p.Source("conf.dat", "the product's settings");
+         return Group(2 + kSlowFiles) + Line("SET_SUB_DIR", other) +
+                Line("SET_COPY_FILES", "readme.txt|conf.dat") + SlowCopyFiles(p, kSlowFiles);
+     },
+     [](const Package&, const std::string& other) {
+         EXPECT_EQ(zktest::ReadBytes(other + "\\conf.dat"), "the product's settings");
+     }},
+    // The other program holds its library open: the product's waits for the next start.
+    {"in_use", Flow::HeldOpen,
+     [](Package& p, const std::string& other) {
+         MakeTheirs(other + "\\lock.dll", "their library");
+         p.Source("lock.dll", "the product's library");
+         return Group(1) + Line("SET_SUB_DIR", other) + Line("SET_COPY_FILES", "lock.dll");
+     },
+     [](const Package& p, const std::string& other) {
+         EXPECT_TRUE(Holds(p.Log(), "  Copy File: " + other + "\\lock.dll ... OK Delayed"));
+         EXPECT_EQ(zktest::ReadBytes(other + "\\lock.dll"), "their library");
+     },
+     "lock.dll"},
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The wizard's run to the middle of its copy, then Exit.
+void InstallAndCancel(Package& p, const std::string& rows) {
+    p.Script(Line("SET_PROG_NAME", p.name) + Line("SET_TARGET_DIR", p.app) +
+             Line("SET_DIALOGS", "WelcomeDlg,CopyFilesDlg,CompleteDlg") +
+             Line("SET_CREATE_SETUP_LOG") + Line("SET_CREATE_UNINSTALL") + rows);
+    zkui::Program setup = zkui::Start(p.src + "\\Setup.exe", "", p.src);
+    HWND wizard = zkui::FindTopWindow(ids::WizardClass, "", setup.Pid(), 20000);
+    ASSERT_NE(wizard, nullptr);
+    zkui::Click(zkui::ChildById(wizard, ids::NextButton));
+    const std::string data = p.App("data");
+    const auto copied = [&] {
+        std::set<std::string> all;
+        ListTree(data, all);
+        return all.size();
+    };
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000 && copied() < 50;) Sleep(5);
+    zkui::Click(zkui::ChildById(wizard, ids::CancelButton));
+    HWND question = zkui::FindTopWindow(ids::ExitSetupClass, "", setup.Pid(), 10000);
+    ASSERT_NE(question, nullptr);
+    zkui::Click(zkui::ChildById(question, ids::ExitSetupExit));
+    EXPECT_EQ(setup.Wait(30000), zktest::kExitCancelledDuring);
+    EXPECT_LT(copied(), static_cast<size_t>(kSlowFiles)) << "the copy went on to the end";
+}
+
+// The session manager's renames for the next start, as stored.
+class PendingRenames {
+  public:
+    PendingRenames() {
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0,
+                      KEY_QUERY_VALUE | KEY_SET_VALUE, &key_);
+        before_ = Read();
+    }
+    ~PendingRenames() {
+        if (before_.empty())
+            RegDeleteValueA(key_, kName);
+        else
+            RegSetValueExA(key_, kName, 0, REG_MULTI_SZ,
+                           reinterpret_cast<const BYTE*>(before_.data()),
+                           static_cast<DWORD>(before_.size()));
+        RegCloseKey(key_);
+    }
+    std::string Read() const {
+        std::string data(65536, '\0');
+        DWORD size = static_cast<DWORD>(data.size()), type = 0;
+        if (RegQueryValueExA(key_, kName, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                             &size) != ERROR_SUCCESS)
+            return {};
+        data.resize(size);
+        return zk::UpperCase(data);
+    }
+
+  private:
+    static constexpr const char* kName = "PendingFileRenameOperations";
+    HKEY key_ = nullptr;
+    std::string before_;
+};
+
+class FilesThere : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(FilesThere, AreAsTheyWereAfterInstallAndUninstall) {
+    const FileCase& c = GetParam();
+    Package p(std::string("there_") + c.name);
+    const std::string other = p.root + "\\OtherApp";
+    CreateDirectoryA(other.c_str(), nullptr);
+    MakeTheirs(other + "\\canary.txt", kCanary);
+    const std::string rows = c.make(p, other);
+    const std::vector<std::string> before = FolderState(other);
+    PendingRenames renames;
+
+    switch (c.flow) {
+    case Flow::Silent:
+        p.Script(SilentScript(p, rows));
+        ASSERT_EQ(RunSetup(p), 0);
+        break;
+    case Flow::Cancel:
+        InstallAndCancel(p, rows);
+        break;
+    case Flow::HeldOpen: {
+        const std::string held = other + "\\" + c.held;
+        HANDLE h = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        p.Script(SilentScript(p, rows));
+        EXPECT_EQ(RunSetup(p), 0);
+        // The file that was there goes aside at the next start before the staged one comes.
+        const std::string pending = renames.Read(), up = zk::UpperCase(other);
+        const size_t aside = pending.find(up + "\\ZK0.OLD"),
+                     staged = pending.find(up + "\\ZK0.TMP");
+        EXPECT_NE(aside, std::string::npos) << "no rename of the file that was there";
+        EXPECT_NE(staged, std::string::npos) << "no staged replacement";
+        EXPECT_LT(aside, staged) << "the staged file would replace the one that was there";
+        CloseHandle(h); // its program ends before the uninstallation
+        break;
+    }
+    }
+    c.installed(p, other);
+
+    EXPECT_EQ(UninstallFromEntry(p), "") << "no error for what rightly stays";
+    EXPECT_TRUE(zktest::WaitRemoved(p.App("UnInstall.exe")));
+    ExpectLines(FolderState(other), before, "the other program's folder");
+    EXPECT_FALSE(zktest::Exists(p.app)) << "the product's own folder stays";
+    EXPECT_EQ(zktest::ReadBytes(p.root + "\\canary.txt"), kCanary);
+    EXPECT_EQ(renames.Read().find(zk::UpperCase(other)), std::string::npos)
+        << "a rename of the product's stays for the next start";
+    zktest::RemoveScratch(p.root);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FilesThere, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
