@@ -138,6 +138,27 @@ const FileCase kCases[] = {
          EXPECT_EQ(zktest::ReadBytes(other + "\\lock.dll"), "their library");
      },
      "lock.dll"},
+    // The product's target is another program's folder with an INI file and notes of the names
+    // the engine copies itself: the original-info file (filled with the product's values) and a
+    // delivery file.
+    {"info_and_delivery", Flow::Silent,
+     [](Package& p, const std::string& other) {
+         p.app = other;
+         MakeTheirs(other + "\\info.ini", "[Theirs]\r\nKey=1\r\n");
+         MakeTheirs(other + "\\notes.txt", "their notes", FILE_ATTRIBUTE_READONLY);
+         p.Source("info.ini", "[Product]\r\n");
+         p.Source("notes.txt", "the product's notes");
+         p.Source("app.txt", "the product");
+         return Group(1) + Line("SET_ORIGINAL_INFO_FILE_NAME", "info.ini") +
+                Line("SET_DELIVERY_FILES", "notes.txt") +
+                Line("SET_SUB_DIR", "<Application Folder>") + Line("SET_COPY_FILES", "app.txt");
+     },
+     [](const Package&, const std::string& other) {
+         const std::string info = zktest::ReadBytes(other + "\\info.ini");
+         EXPECT_NE(info.find("TargetDir=" + other), std::string::npos) << info;
+         EXPECT_EQ(info.find("[Theirs]"), std::string::npos) << info;
+         EXPECT_EQ(zktest::ReadBytes(other + "\\notes.txt"), "the product's notes");
+     }},
 };
 
 void PrintTo(const FileCase& c, std::ostream* os) {
@@ -244,7 +265,9 @@ TEST_P(FilesThere, AreAsTheyWereAfterInstallAndUninstall) {
     EXPECT_EQ(UninstallFromEntry(p), "") << "no error for what rightly stays";
     EXPECT_TRUE(zktest::WaitRemoved(p.App("UnInstall.exe")));
     ExpectLines(FolderState(other), before, "the other program's folder");
-    EXPECT_FALSE(zktest::Exists(p.app)) << "the product's own folder stays";
+    if (p.app != other) {
+        EXPECT_FALSE(zktest::Exists(p.app)) << "the product's own folder stays";
+    }
     EXPECT_EQ(zktest::ReadBytes(p.root + "\\canary.txt"), kCanary);
     EXPECT_EQ(renames.Read().find(zk::UpperCase(other)), std::string::npos)
         << "a rename of the product's stays for the next start";
