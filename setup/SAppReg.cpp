@@ -235,8 +235,7 @@ bool WriteUninstallHeader(const InstallHost& host) {
 
     FirstRemovalTexts first;
     first.scriptPath = host.uninstall->Path();
-    if (s.GetCreateSetupLog() && !host.setupLogExisted)
-        first.setupLogPath = FixSlash(host.targetDir, true) + "Setup.log";
+    if (s.GetCreateSetupLog()) first.setupLogPath = host.setupLogPath;
     if (s.GetUsesCommonFolder()) {
         first.commonFolder = host.sharedDir;
         first.commonOwner = OwnerByHost(host, host.sharedDir);

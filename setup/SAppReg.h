@@ -60,8 +60,8 @@ struct InstallHost {
     std::function<Text(const Text& target)> keptAside;
     // Whose a folder is (the copy engine's judgement); unset: no folder is the product's.
     FolderOwnerProc folderOwner;
-    // Setup.log was in the target folder before this run: appended to, and never removed.
-    bool setupLogExisted = false;
+    // The product's own Setup.log in the target folder ("" : none).
+    Text setupLogPath;
     // The run's stop, asked after every copy (copies pump): after it nothing more is made.
     // Unset: the run is never stopped.
     std::function<bool()> stopRequested;

@@ -118,8 +118,7 @@ InstallHost TSDialogForm::MakeInstallHost() {
     host.folderOwner = [this](const Text& folder) {
         return copyEngine_ ? copyEngine_->OwnerOf(folder) : FolderOwner::Other;
     };
-    host.setupLogExisted =
-        Script->GetCreateSetupLog() && setupLog_.ExistedBefore(GetSetupLogPath());
+    if (Script->GetCreateSetupLog()) host.setupLogPath = GetSetupLogPath();
     host.stopRequested = [this] { return IsStopRequested() || !Exists(); };
     host.made = &madeBeforeCopy_;
     host.keptAside = [this](const Text& target) {

@@ -63,6 +63,15 @@ bool MadeByAnotherProduct(const Text& folder, const Text& ownScript) {
     return false;
 }
 
+bool ScriptRemovesFile(const Text& scriptPath, const Text& file) {
+    Text raw;
+    if (scriptPath.empty() || !ReadWhole(scriptPath, raw)) return false;
+    const Text key = LineKey(TerminateLine(CommandLine("REMOVE_FILE", file)));
+    for (const Text& line : SplitLines(ScrambleText(raw, false)))
+        if (LineKey(line) == key) return true;
+    return false;
+}
+
 Text OwnUninstallScriptPath(const Text& targetDir, const Text& progStamp, const Text& progName) {
     Text first;
     for (int n = 1; n <= ScriptNames; ++n) {

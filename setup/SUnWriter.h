@@ -76,6 +76,10 @@ Text OwnUninstallScriptPath(const Text& targetDir, const Text& progStamp, const 
 // go once both have left it.
 bool MadeByAnotherProduct(const Text& folder, const Text& ownScript);
 
+// True when the uninstall script at scriptPath removes `file` (its REMOVE_FILE line): the file is
+// that product's.
+bool ScriptRemovesFile(const Text& scriptPath, const Text& file);
+
 // Whose a folder is (see FolderOwner); unset: no folder is the product's.
 using FolderOwnerProc = std::function<FolderOwner(const Text& folder)>;
 

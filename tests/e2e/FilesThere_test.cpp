@@ -159,6 +159,23 @@ const FileCase kCases[] = {
          EXPECT_EQ(info.find("[Theirs]"), std::string::npos) << info;
          EXPECT_EQ(zktest::ReadBytes(other + "\\notes.txt"), "the product's notes");
      }},
+    // Another program's Setup.log in the target: the product keeps a log of its own beside it.
+    {"setup_log", Flow::Silent,
+     [](Package& p, const std::string& other) {
+         p.app = other;
+         MakeTheirs(other + "\\Setup.log", "another program's log, 30 b\r\n");
+         p.Source("app.txt", "the product");
+         return Group(1) + Line("SET_SUB_DIR", "<Application Folder>") +
+                Line("SET_COPY_FILES", "app.txt");
+     },
+     [](const Package& p, const std::string& other) {
+         EXPECT_EQ(zktest::ReadBytes(other + "\\Setup.log"), "another program's log, 30 b\r\n");
+         const std::vector<std::string> own =
+             SplitLines(zktest::ReadBytes(other + "\\Setup_2.log"));
+         ASSERT_FALSE(own.empty());
+         EXPECT_EQ(own[0], "Setup Log of: " + p.name);
+         EXPECT_TRUE(Holds(p.Uninstall(), "REMOVE_FILE(" + other + "\\Setup_2.log);"));
+     }},
 };
 
 void PrintTo(const FileCase& c, std::ostream* os) {
