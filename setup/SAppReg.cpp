@@ -149,6 +149,25 @@ bool RegisterAppPathOf(const InstallHost& host, const Text& program) {
     return true;
 }
 
+// The auto-update program and its running copy ("X_" and its name) are the product's where
+// nothing of their names was there, or where its script already claims them: the uninstaller
+// ends and deletes only those. Another program's of the same name is never the product's.
+bool ClaimAutoUpdateNames(const InstallHost& host, const Text& name) {
+    for (const Text& file : {name, "X_" + name}) {
+        const Text path = FixSlash(host.targetDir, true) + file;
+        const Text claim = CommandLine("REMOVE_AUTO_UPDATE_FILE", path);
+        const bool own =
+            !IsExistingFile(path) ||
+            (host.uninstall && (host.uninstall->HasLine(claim) ||
+                                host.uninstall->HasLine(CommandLine("REMOVE_FILE", path))));
+        if (!own)
+            LogLine(host, "Auto update: " + path + " was there, another program's: left as it is");
+        else if (!AddUninstall(host, claim))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool AddKeyLinesFirst(const InstallHost& host, const Text& key) {
@@ -324,6 +343,7 @@ bool WriteAppRegistrationAndInfo(const InstallHost& host, TOriginalInfoFile& inf
     }
     const Text autoUpdate = s.GetAutoUpdateExeFileName();
     if (!autoUpdate.empty()) {
+        written = ClaimAutoUpdateNames(host, FileNameOfPath(autoUpdate)) && written;
         InstallFileRequest r = EngineFileRequest(host, autoUpdate);
         r.removalLines = true;
         if (IsExistingFile(r.source)) Install(host, r);

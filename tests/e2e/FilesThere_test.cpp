@@ -70,6 +70,7 @@ enum class Flow {
     Silent,   // to its end
     Cancel,   // Exit answered to the wizard's Cancel in the middle of its copy
     HeldOpen, // the other program holds its file open during the installation
+    Running,  // the other program runs from its file during the installation and uninstallation
 };
 
 struct FileCase {
@@ -80,8 +81,26 @@ struct FileCase {
     std::string (*make)(Package& p, const std::string& other);
     // What the installed product shows.
     void (*installed)(const Package& p, const std::string& other);
-    const char* held = ""; // HeldOpen: the file of `other` its program holds
+    const char* held = ""; // HeldOpen, Running: the file of `other` its program holds or runs
 };
+
+std::string Sleeper() {
+    return zktest::ReadBytes(zktest::BinDir() + "\\zksleeper.exe");
+}
+
+// A program started from its file for a minute.
+HANDLE StartProgram(const std::string& exe) {
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::string cmd = "\"" + exe + "\" 60000";
+    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi))
+        return nullptr;
+    CloseHandle(pi.hThread);
+    WaitForInputIdle(pi.hProcess, 5000);
+    return pi.hProcess;
+}
 
 constexpr int kSlowFiles = 1000;
 
@@ -176,6 +195,59 @@ const FileCase kCases[] = {
          EXPECT_EQ(own[0], "Setup Log of: " + p.name);
          EXPECT_TRUE(Holds(p.Uninstall(), "REMOVE_FILE(" + other + "\\Setup_2.log);"));
      }},
+    // The auto-update program the script names: another program's of that name, the product
+    // shipping none.
+    {"auto_update_theirs", Flow::Silent,
+     [](Package& p, const std::string& other) {
+         p.app = other;
+         MakeTheirs(other + "\\Update.exe", "their updater");
+         p.Source("app.txt", "the product");
+         return Group(1) + Line("SET_AUTO_UPDATE_EXE_FILE_NAME", "Update.exe") +
+                Line("SET_SUB_DIR", "<Application Folder>") + Line("SET_COPY_FILES", "app.txt");
+     },
+     [](const Package& p, const std::string& other) {
+         EXPECT_FALSE(Holds(p.Uninstall(), "REMOVE_AUTO_UPDATE_FILE(" + other + "\\Update.exe);"));
+         EXPECT_TRUE(Holds(p.Uninstall(), "REMOVE_AUTO_UPDATE_FILE(" + other + "\\X_Update.exe);"));
+     }},
+    // The product ships its own over another program's, whatever the overwrite mode.
+    {"auto_update_shipped", Flow::Silent,
+     [](Package& p, const std::string& other) {
+         p.app = other;
+         MakeTheirs(other + "\\Update.exe", "their updater");
+         p.Source("Update.exe", "the product's updater");
+         p.Source("app.txt", "the product");
+         return Group(1) + Line("SET_GLOBAL_OVERWRITE_FLAG", "4") +
+                Line("SET_AUTO_UPDATE_EXE_FILE_NAME", "Update.exe") +
+                Line("SET_SUB_DIR", "<Application Folder>") + Line("SET_COPY_FILES", "app.txt");
+     },
+     [](const Package&, const std::string& other) {
+         EXPECT_EQ(zktest::ReadBytes(other + "\\Update.exe"), "the product's updater");
+     }},
+    // Another program's running copy of an auto-update program of that name.
+    {"auto_update_running", Flow::Running,
+     [](Package& p, const std::string& other) {
+         p.app = other;
+         MakeTheirs(other + "\\X_Update.exe", Sleeper());
+         p.Source("Update.exe", "the product's updater");
+         p.Source("app.txt", "the product");
+         return Group(1) + Line("SET_AUTO_UPDATE_EXE_FILE_NAME", "Update.exe") +
+                Line("SET_SUB_DIR", "<Application Folder>") + Line("SET_COPY_FILES", "app.txt");
+     },
+     [](const Package&, const std::string&) {}, "X_Update.exe"},
+    // The product's own, shipped where nothing was, and its running copy: both go.
+    {"auto_update_own", Flow::Silent,
+     [](Package& p, const std::string&) {
+         p.CopyIn(zktest::BinDir() + "\\zksleeper.exe", "Update.exe");
+         p.Source("app.txt", "the product");
+         return Group(1) + Line("SET_AUTO_UPDATE_EXE_FILE_NAME", "Update.exe") +
+                Line("SET_SUB_DIR", "<Application Folder>") + Line("SET_COPY_FILES", "app.txt");
+     },
+     [](const Package& p, const std::string&) {
+         ASSERT_TRUE(CopyFileA(p.App("Update.exe").c_str(), p.App("X_Update.exe").c_str(), TRUE));
+         HANDLE running = StartProgram(p.App("X_Update.exe"));
+         ASSERT_NE(running, nullptr);
+         CloseHandle(running);
+     }},
 };
 
 void PrintTo(const FileCase& c, std::ostream* os) {
@@ -250,6 +322,7 @@ TEST_P(FilesThere, AreAsTheyWereAfterInstallAndUninstall) {
     const std::string rows = c.make(p, other);
     const std::vector<std::string> before = FolderState(other);
     PendingRenames renames;
+    HANDLE running = nullptr;
 
     switch (c.flow) {
     case Flow::Silent:
@@ -276,14 +349,26 @@ TEST_P(FilesThere, AreAsTheyWereAfterInstallAndUninstall) {
         CloseHandle(h); // its program ends before the uninstallation
         break;
     }
+    case Flow::Running:
+        running = StartProgram(other + "\\" + c.held);
+        ASSERT_NE(running, nullptr);
+        p.Script(SilentScript(p, rows));
+        ASSERT_EQ(RunSetup(p), 0);
+        break;
     }
     c.installed(p, other);
 
     EXPECT_EQ(UninstallFromEntry(p), "") << "no error for what rightly stays";
     EXPECT_TRUE(zktest::WaitRemoved(p.App("UnInstall.exe")));
+    if (running) {
+        EXPECT_EQ(WaitForSingleObject(running, 0), WAIT_TIMEOUT) << "the other program was ended";
+        TerminateProcess(running, 0);
+        WaitForSingleObject(running, 10000);
+        CloseHandle(running);
+    }
     ExpectLines(FolderState(other), before, "the other program's folder");
     if (p.app != other) {
-        EXPECT_FALSE(zktest::Exists(p.app)) << "the product's own folder stays";
+        EXPECT_TRUE(zktest::WaitRemoved(p.app)) << "the product's own folder stays";
     }
     EXPECT_EQ(zktest::ReadBytes(p.root + "\\canary.txt"), kCanary);
     EXPECT_EQ(renames.Read().find(zk::UpperCase(other)), std::string::npos)
