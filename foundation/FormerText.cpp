@@ -34,14 +34,16 @@ Text Joined(std::initializer_list<Text> parts) {
     return id;
 }
 
-// The names of a key path, empty ones (doubled or trailing backslashes) left out.
+// The names of a key path, blank ones (doubled or trailing backslashes, control characters)
+// left out: a level ending in one would read as its parent once trimmed.
 TextList KeyComponents(const Text& key) {
     TextList parts;
     const Text trimmed = Trim(key);
     for (size_t start = 0; start <= trimmed.size();) {
         // By character: in a two-byte code page a "\\" byte may end a character.
         const size_t end = std::min(NextCharOf(trimmed, "\\", start), trimmed.size());
-        if (end > start) parts.push_back(trimmed.substr(start, end - start));
+        const Text part = trimmed.substr(start, end - start);
+        if (!Trim(part).empty()) parts.push_back(part);
         start = end + 1;
     }
     return parts;

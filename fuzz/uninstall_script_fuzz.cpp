@@ -3,7 +3,10 @@
 // there), then ordered and judged by the protection rules. Besides the sanitizers it checks
 // that every handling order is a permutation of its list in the promised order, that no
 // registry verdict depends on the case of the key's spelling, and that every record reads back
-// from the row it would be written as.
+// from the row it would be written as. The same bytes are read as a record of the machine's
+// store of layers, which must read back from its own text, and withdrawing or pushing a layer
+// must change the record by that one layer.
+#include "LayersText.h"
 #include "Scramble.h"
 #include "UnFilters.h"
 #include "UnScript.h"
@@ -106,11 +109,36 @@ void ReadAndJudge(const Text& text) {
     DropForcedRemoveDirs(lists);
 }
 
+bool SameText(const Text& a, const Text& b) {
+    return a == b;
+}
+
+void CheckLayerRecord(const Text& text) {
+    LayerRecord r, again;
+    if (!ParseLayerRecord(text, r)) return;
+    if (!ParseLayerRecord(LayerRecordText(r), again) || again.thing != r.thing ||
+        again.layers.size() != r.layers.size())
+        abort();
+    for (size_t i = 0; i < r.layers.size(); ++i)
+        if (again.layers[i].owner != r.layers[i].owner ||
+            again.layers[i].below != r.layers[i].below || again.layers[i].own != r.layers[i].own)
+            abort();
+    if (r.layers.empty()) return;
+    const size_t n = r.layers.size();
+    const Text owner = r.layers[n / 2].owner;
+    LayerRecord pushed = r;
+    PushLayer(pushed, owner, "now", "own", {}, SameText);
+    if (pushed.layers.size() != n || pushed.layers.back().owner != owner) abort();
+    (void)WithdrawLayer(r, owner, "now", {}, SameText);
+    if (r.layers.size() + 1 != n) abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Text input(reinterpret_cast<const char*>(data), size);
     ReadAndJudge(input);
+    CheckLayerRecord(input);
     ReadAndJudge(ScrambleText(input, false)); // as the uninstaller loads its script
     return 0;
 }

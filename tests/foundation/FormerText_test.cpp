@@ -79,13 +79,15 @@ TEST(FormerRecords, KeysAndTheirLevelsWhateverTheSpelling) {
 
     struct Case {
         const char* top;
-        const char* key;
+        Text key;
         TextList levels;
     } cases[] = {
         {"HKCU\\A", "HKCU\\A", {"HKCU\\A"}},
         {"HKCU\\A\\", "hkcu\\a\\B\\\\C", {"HKCU\\A", "HKCU\\A\\B", "HKCU\\A\\B\\C"}},
         {"HKCU\\A", "HKCU\\AB\\C", {}},
         {"HKCU\\A\\B", "HKCU\\A", {}},
+        // A blank name between backslashes is none, wherever it stands.
+        {"HKCU\\A", std::string("HKCU\\A\\\0\\B\\", 11), {"HKCU\\A", "HKCU\\A\\B"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RegKeyLevels(c.top, c.key), c.levels) << c.top << " to " << c.key;

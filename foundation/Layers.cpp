@@ -1,0 +1,173 @@
+#include "Layers.h"
+
+#include <windows.h>
+
+#include "Handles.h"
+#include "UtilPlusText.h"
+
+namespace zk {
+
+const char LayerStoreKey[] = "Software\\Morvane\\Zelkon\\Layers";
+
+namespace {
+
+// The store's parents, top first; those the store makes are named in its "Made" value and go
+// with it.
+const char* const StoreParents[] = {"Software\\Morvane", "Software\\Morvane\\Zelkon"};
+const char MadeValue[] = "Made";
+constexpr int MaxProbes = 64;       // things of one hash: more is a damaged store
+constexpr DWORD LockWaitMs = 60000; // a run holds the lock for one record's change
+
+// One process at a time changes records: a wait on a machine-wide mutex. A holder that died
+// leaves it abandoned, which hands it on.
+class StoreLock {
+  public:
+    StoreLock() : mutex_(CreateMutexA(nullptr, FALSE, "ZelkonLayerStore")) {
+        if (!mutex_) return;
+        const DWORD r = WaitForSingleObject(mutex_.get(), LockWaitMs);
+        held_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+    }
+    ~StoreLock() {
+        if (held_) ReleaseMutex(mutex_.get());
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+    bool Held() const { return held_; }
+
+  private:
+    UniqueHandle mutex_;
+    bool held_ = false;
+};
+
+HKEY RootOf(const Text& thing) {
+    return IsUserThing(thing) ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+}
+
+bool ReadBinary(HKEY key, const Text& name, Text& data) {
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+        type != REG_BINARY)
+        return false;
+    data.assign(size, '\0');
+    if (size == 0) return true;
+    if (RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                         &size) != ERROR_SUCCESS)
+        return false;
+    data.resize(size);
+    return true;
+}
+
+bool HasValue(HKEY key, const Text& name) {
+    return RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+// Where the thing's record lies in the open store: its value name and the record (no layers
+// when the name is a free one). False when the thing's every name is taken by others.
+bool FindRecord(HKEY store, const Text& thing, Text& name, LayerRecord& record) {
+    record = LayerRecord{thing, {}};
+    for (int probe = 1; probe <= MaxProbes; ++probe) {
+        name = LayerValueName(thing, probe);
+        Text data;
+        if (!HasValue(store, name)) return true;
+        LayerRecord found;
+        if (ReadBinary(store, name, data) && ParseLayerRecord(data, found) &&
+            IsSameThing(found.thing, thing)) {
+            record.layers = std::move(found.layers);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool KeyExists(HKEY root, const char* subkey) {
+    UniqueKey key;
+    return RegOpenKeyExA(root, subkey, 0, KEY_READ, key.put()) == ERROR_SUCCESS;
+}
+
+bool IsEmptyKey(HKEY root, const char* subkey) {
+    UniqueKey key;
+    DWORD keys = 0, values = 0;
+    return RegOpenKeyExA(root, subkey, 0, KEY_READ, key.put()) == ERROR_SUCCESS &&
+           RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, &keys, nullptr, nullptr, &values,
+                            nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+           keys == 0 && values == 0;
+}
+
+// The store's key, made with the parents it lacks; those are named in its "Made" value.
+bool CreateStore(HKEY root, UniqueKey& store) {
+    Text made = "|";
+    for (const char* parent : StoreParents)
+        if (!KeyExists(root, parent)) made += Text(parent) + "|";
+    const bool fresh = !KeyExists(root, LayerStoreKey);
+    if (RegCreateKeyExA(root, LayerStoreKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                        store.put(), nullptr) != ERROR_SUCCESS)
+        return false;
+    if (!fresh) return true;
+    return RegSetValueExA(store.get(), MadeValue, 0, REG_SZ,
+                          reinterpret_cast<const BYTE*>(made.c_str()),
+                          static_cast<DWORD>(made.size() + 1)) == ERROR_SUCCESS;
+}
+
+// After the last record: the store's key goes, then the parents it made, each once empty.
+void RemoveStoreIfEmpty(HKEY root, HKEY store) {
+    DWORD keys = 0, values = 0;
+    if (RegQueryInfoKeyA(store, nullptr, nullptr, nullptr, &keys, nullptr, nullptr, &values,
+                         nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+        keys != 0 || values > 1 || (values == 1 && !HasValue(store, MadeValue)))
+        return;
+    Text made;
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExA(store, MadeValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+        type == REG_SZ && size > 0) {
+        made.assign(size, '\0');
+        RegQueryValueExA(store, MadeValue, nullptr, &type, reinterpret_cast<BYTE*>(made.data()),
+                         &size);
+        made.resize(made.find('\0') == Text::npos ? made.size() : made.find('\0'));
+    }
+    if (RegDeleteKeyA(root, LayerStoreKey) != ERROR_SUCCESS) return;
+    for (auto p = std::rbegin(StoreParents); p != std::rend(StoreParents); ++p)
+        if (made.find("|" + Text(*p) + "|") != Text::npos && IsEmptyKey(root, *p))
+            RegDeleteKeyA(root, *p);
+}
+
+bool SaveRecord(HKEY root, UniqueKey& store, const Text& name, const LayerRecord& record) {
+    if (record.layers.empty()) {
+        if (!store) return true; // nothing was stored
+        const LONG e = RegDeleteValueA(store.get(), name.c_str());
+        if (e != ERROR_SUCCESS && e != ERROR_FILE_NOT_FOUND) return false;
+        RemoveStoreIfEmpty(root, store.get());
+        return true;
+    }
+    if (!store && !CreateStore(root, store)) return false;
+    const Text data = LayerRecordText(record);
+    return RegSetValueExA(store.get(), name.c_str(), 0, REG_BINARY,
+                          reinterpret_cast<const BYTE*>(data.data()),
+                          static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
+}
+
+} // namespace
+
+bool ChangeLayers(const Text& thing, const std::function<bool(LayerRecord&)>& change) {
+    StoreLock lock;
+    const HKEY root = RootOf(thing);
+    UniqueKey store;
+    const LONG opened = RegOpenKeyExA(root, LayerStoreKey, 0, KEY_READ | KEY_WRITE, store.put());
+    Text name;
+    LayerRecord record{thing, {}};
+    bool readable = lock.Held() && (opened == ERROR_SUCCESS || opened == ERROR_FILE_NOT_FOUND);
+    if (readable && store) readable = FindRecord(store.get(), thing, name, record);
+    if (readable && name.empty()) name = LayerValueName(thing, 1);
+    if (!change(record)) return readable;
+    return readable && SaveRecord(root, store, name, record);
+}
+
+LayerRecord LayersOf(const Text& thing) {
+    UniqueKey store;
+    Text name;
+    LayerRecord record{thing, {}};
+    if (RegOpenKeyExA(RootOf(thing), LayerStoreKey, 0, KEY_READ, store.put()) == ERROR_SUCCESS)
+        FindRecord(store.get(), thing, name, record);
+    return record;
+}
+
+} // namespace zk

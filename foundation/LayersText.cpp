@@ -1,0 +1,224 @@
+#include "LayersText.h"
+
+#include "CodePage.h"
+#include "UtilPlusText.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace zk {
+
+namespace {
+
+// A state worth handing on: "" (nothing there) needs no keeping.
+void Discard(TextList& discarded, const Text& state, const Text& stillUsed) {
+    if (!state.empty() && state != stillUsed) discarded.push_back(state);
+}
+
+// The layer at `i` (not the top one) goes; the layer above it found its state, so it now finds
+// what this one found.
+void TakeOutLower(LayerRecord& r, size_t i, const SameState& same, TextList& discarded) {
+    Layer& above = r.layers[i + 1];
+    const Layer gone = r.layers[i];
+    if (same(above.below, gone.own)) {
+        Discard(discarded, above.below, gone.below);
+        above.below = gone.below;
+    } else { // the user changed it in between: what the layer above found stays
+        Discard(discarded, gone.below, above.below);
+    }
+    r.layers.erase(r.layers.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+// A product that wrote before the record was made: its state is what the bottom layer found.
+void Unbury(LayerRecord& r, const ScriptLayer& script, const SameState& same, TextList& discarded) {
+    Layer& bottom = r.layers.front();
+    if (!same(bottom.below, script.own)) return;
+    Discard(discarded, bottom.below, script.below);
+    bottom.below = script.below;
+}
+
+} // namespace
+
+int LayerIndexOf(const LayerRecord& r, const Text& owner) {
+    for (size_t i = 0; i < r.layers.size(); ++i)
+        if (UpperCaseAnsi(r.layers[i].owner) == UpperCaseAnsi(owner)) return static_cast<int>(i);
+    return -1;
+}
+
+TextList PushLayer(LayerRecord& r, const Text& owner, const Text& current, const Text& own,
+                   const ScriptLayer& script, const SameState& same) {
+    TextList discarded;
+    const int i = LayerIndexOf(r, owner);
+    if (i >= 0 && static_cast<size_t>(i) + 1 == r.layers.size()) {
+        r.layers[static_cast<size_t>(i)].own = own;
+        return discarded;
+    }
+    if (i >= 0) {
+        TakeOutLower(r, static_cast<size_t>(i), same, discarded);
+    } else if (script.wrote) {
+        if (r.layers.empty()) return discarded; // the owner's own: its script knows it
+        Unbury(r, script, same, discarded);
+    }
+    r.layers.push_back({owner, current, own});
+    return discarded;
+}
+
+Withdrawal WithdrawLayer(LayerRecord& r, const Text& owner, const Text& current,
+                         const ScriptLayer& script, const SameState& same) {
+    Withdrawal w;
+    const int i = LayerIndexOf(r, owner);
+    if (i < 0) {
+        if (!script.wrote) return w;
+        if (!r.layers.empty()) {
+            Unbury(r, script, same, w.discarded);
+        } else if (same(current, script.own)) {
+            w.putBack = true;
+            w.state = script.below;
+        } else {
+            Discard(w.discarded, script.below, Text());
+        }
+        return w;
+    }
+    const size_t at = static_cast<size_t>(i);
+    if (at + 1 < r.layers.size()) {
+        TakeOutLower(r, at, same, w.discarded);
+        return w;
+    }
+    const Layer top = r.layers.back();
+    r.layers.pop_back();
+    if (same(current, top.own)) {
+        w.putBack = true;
+        w.state = top.below;
+    } else {
+        Discard(w.discarded, top.below, Text());
+    }
+    return w;
+}
+
+// --- Things ---
+
+Text Thing(const Text& kind, const TextList& parts) {
+    Text thing = kind;
+    for (const Text& p : parts) thing += "|" + p;
+    return thing;
+}
+
+Text CanonicalRegKey(const Text& key) {
+    Text rootName, subkey;
+    SplitRegPathText(Trim(key), rootName, subkey);
+    static const char* const Roots[] = {"HKEY_CLASSES_ROOT",   "HKEY_CURRENT_USER",
+                                        "HKEY_LOCAL_MACHINE",  "HKEY_USERS",
+                                        "HKEY_CURRENT_CONFIG", "HKEY_DYN_DATA"};
+    const int root = RootIndexOfName(rootName);
+    Text path = Roots[root < 0 ? 1 : root];
+    // By character: in a two-byte code page a "\\" byte may end a character.
+    for (size_t start = 0; start <= subkey.size();) {
+        size_t end = NextCharOf(subkey, "\\", start);
+        if (end == Text::npos) end = subkey.size();
+        if (end > start) path += "\\" + subkey.substr(start, end - start);
+        start = end + 1;
+    }
+    return path;
+}
+
+Text RegKeyThing(const Text& key) {
+    return Thing("REGKEY", {CanonicalRegKey(key)});
+}
+
+Text RegValueThing(const Text& key, const Text& valueName) {
+    const Text name = TextEquals(Trim(valueName), "(Default)") ? Text() : valueName;
+    return Thing("REG", {CanonicalRegKey(key), name});
+}
+
+Text IniKeyThing(const Text& file, const Text& section, const Text& key) {
+    return Thing("INI", {Trim(file), section, key});
+}
+
+Text EnvThing(const Text& name, bool system) {
+    return Thing("ENV", {system ? "S" : "U", name});
+}
+
+Text FileThing(const Text& path) {
+    return Thing("FILE", {Trim(path)});
+}
+
+bool IsUserThing(const Text& thing) {
+    const Text upper = UpperCaseAnsi(thing);
+    const size_t bar = upper.find('|');
+    if (bar == Text::npos) return false;
+    if (upper.compare(0, bar, "ENV") == 0) return upper.compare(bar + 1, 2, "U|") == 0;
+    // The first part of a registry thing is its key, which begins with its root's name.
+    const Text root = "HKEY_CURRENT_USER";
+    const size_t after = bar + 1 + root.size();
+    return upper.compare(bar + 1, root.size(), root) == 0 &&
+           (after == upper.size() || upper[after] == '\\' || upper[after] == '|');
+}
+
+// --- The stored form: a marker, then length-prefixed fields (the thing, then owner, below and
+// own of each layer), so that any byte of a state reads back as it was. ---
+
+namespace {
+
+const char Marker[] = "ZKL1\n";
+
+void PutField(Text& out, const Text& field) {
+    out += IntToStr(static_cast<int>(field.size())) + ":" + field;
+}
+
+bool GetField(const Text& in, size_t& at, Text& field) {
+    size_t colon = in.find(':', at);
+    if (colon == Text::npos || colon == at || colon - at > 9) return false;
+    size_t n = 0;
+    for (size_t k = at; k < colon; ++k) {
+        if (in[k] < '0' || in[k] > '9') return false;
+        n = n * 10 + static_cast<size_t>(in[k] - '0');
+    }
+    if (n > in.size() - colon - 1) return false;
+    field = in.substr(colon + 1, n);
+    at = colon + 1 + n;
+    return true;
+}
+
+} // namespace
+
+Text LayerRecordText(const LayerRecord& r) {
+    Text out = Marker;
+    PutField(out, r.thing);
+    for (const Layer& l : r.layers) {
+        PutField(out, l.owner);
+        PutField(out, l.below);
+        PutField(out, l.own);
+    }
+    return out;
+}
+
+bool ParseLayerRecord(const Text& text, LayerRecord& r) {
+    const size_t markerSize = sizeof Marker - 1;
+    if (text.compare(0, markerSize, Marker) != 0) return false;
+    size_t at = markerSize;
+    LayerRecord read;
+    if (!GetField(text, at, read.thing) || read.thing.empty()) return false;
+    while (at < text.size()) {
+        Layer l;
+        if (!GetField(text, at, l.owner) || !GetField(text, at, l.below) ||
+            !GetField(text, at, l.own) || l.owner.empty())
+            return false;
+        read.layers.push_back(std::move(l));
+    }
+    r = std::move(read);
+    return true;
+}
+
+bool IsSameThing(const Text& a, const Text& b) {
+    return UpperCaseAnsi(a) == UpperCaseAnsi(b);
+}
+
+Text LayerValueName(const Text& thing, int probe) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : UpperCaseAnsi(thing)) hash = (hash ^ c) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return probe <= 1 ? Text(hex) : Text(hex) + "_" + IntToStr(probe);
+}
+
+} // namespace zk

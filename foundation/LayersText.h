@@ -1,0 +1,91 @@
+// The layers of one thing that several products of this engine change (a registry value, an
+// INI key, a variable, a file ...): which products wrote it, in the order they wrote it, each
+// with what it found and what it wrote. A record outlives the product that made it, so that the
+// uninstallation of any of them, in any order, puts back what was there before the first only
+// where its own state still stands, and never touches what another product wrote since.
+// Pure text (no windows.h); the machine's store of the records is Layers.h.
+#pragma once
+#include "Utils.h"
+
+#include <functional>
+#include <vector>
+
+namespace zk {
+
+using TextList = std::vector<Text>;
+
+// A state of a thing as text; "" means that nothing is there. What a state holds is the
+// caller's: a registry value's type and bytes, an INI line, a variable, a kept file's path ...
+struct Layer {
+    Text owner; // the product: the full path of its uninstall script
+    Text below; // the state it found before its write
+    Text own;   // the state it wrote
+};
+
+struct LayerRecord {
+    Text thing;                // what the record is about (the Thing functions below)
+    std::vector<Layer> layers; // bottom first; the top one's `own` is on the machine
+};
+
+// What a product's own uninstall script says of an earlier write of the thing, for a product
+// the record does not hold (it wrote before any record existed): it wrote `own` over `below`.
+struct ScriptLayer {
+    bool wrote = false;
+    Text below, own;
+};
+
+// Whether `found` (a state a layer found, or the machine's state now) is `own` (the state a
+// layer wrote).
+using SameState = std::function<bool(const Text& found, const Text& own)>;
+
+// Install: `owner` writes `own` over `current`. Its layer goes on top, having found `current`;
+// a layer of it lower down is taken out first, its `below` handed to the layer above it; an
+// owner already on top changes only its `own` (it still found what it found first). With no
+// layers and script.wrote, the thing is the owner's own (an earlier installation of it made
+// it): nothing is recorded. Returns the states no layer needs any more.
+TextList PushLayer(LayerRecord& r, const Text& owner, const Text& current, const Text& own,
+                   const ScriptLayer& script, const SameState& same);
+
+struct Withdrawal {
+    bool putBack = false; // write `state` to the machine ("" : remove the thing)
+    Text state;
+    TextList discarded; // states no layer needs any more
+};
+// Uninstall of `owner`, the machine's state being `current`:
+// - owner on top: its `below` goes back only where same(current, own) (its own state still
+//   stands); else the machine stays as the user left it. The layer goes.
+// - owner lower down: the layer above it, when it found the owner's state, now finds the
+//   owner's `below`; the machine is not touched.
+// - owner not in the record but script.wrote (it wrote before the record was made, so its
+//   state is what the bottom layer found): the bottom layer now finds script.below.
+// - no layers at all: script.below goes back where script.wrote and same(current,
+//   script.own): one product alone, as its own script records it.
+Withdrawal WithdrawLayer(LayerRecord& r, const Text& owner, const Text& current,
+                         const ScriptLayer& script, const SameState& same);
+
+// The index of the owner's layer (owners compared ignoring case); -1 when it has none.
+int LayerIndexOf(const LayerRecord& r, const Text& owner);
+
+// --- Things: one text per thing, "KIND|part|part...", compared ignoring case. ---
+Text Thing(const Text& kind, const TextList& parts);
+// A RegistryPath as one text however it is spelled: the full root name (a subkey of the current
+// user without one), the subkey's names joined by single backslashes.
+Text CanonicalRegKey(const Text& key);
+Text RegKeyThing(const Text& key);                                        // "REGKEY|key"
+Text RegValueThing(const Text& key, const Text& valueName);               // "REG|key|name"
+Text IniKeyThing(const Text& file, const Text& section, const Text& key); // "INI|f|s|k"
+Text EnvThing(const Text& name, bool system);                             // "ENV|S|n", "ENV|U|n"
+Text FileThing(const Text& path);                                         // "FILE|path"
+// A thing of the current user (a key of HKEY_CURRENT_USER, a variable of the user): its record
+// is kept in that user's part of the registry.
+bool IsUserThing(const Text& thing);
+
+// A record as the store keeps it, and read back; false for a text that is no whole record.
+Text LayerRecordText(const LayerRecord& r);
+bool ParseLayerRecord(const Text& text, LayerRecord& r);
+// The name a thing's record is stored under: a hash of the thing ignoring case, 16 hex digits,
+// then "_2", "_3" ... for the probe-th thing of the same hash.
+Text LayerValueName(const Text& thing, int probe);
+bool IsSameThing(const Text& a, const Text& b);
+
+} // namespace zk

@@ -1,0 +1,196 @@
+#include "LayersText.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+using namespace zk;
+
+namespace {
+
+bool SameText(const Text& found, const Text& own) {
+    return found == own;
+}
+
+// One thing on a made-up machine, written by products that each keep an uninstall script of
+// their own, as the engines use the record: a product records a layer where it finds the thing
+// there or recorded, and its script keeps what it found at its first write.
+struct Machine {
+    Text state;
+    LayerRecord record{"REG|HKEY_LOCAL_MACHINE\\Software\\X|V", {}};
+    std::map<Text, ScriptLayer> scripts;
+    TextList discarded;
+
+    void Install(const Text& product, const Text& value) {
+        ScriptLayer& script = scripts[product];
+        if (!record.layers.empty() || !state.empty()) {
+            for (const Text& d : PushLayer(record, product, state, value, script, SameText))
+                discarded.push_back(d);
+        }
+        if (!script.wrote) script = {true, state, value};
+        script.own = value;
+        state = value;
+    }
+    void Uninstall(const Text& product) {
+        const Withdrawal w = WithdrawLayer(record, product, state, scripts[product], SameText);
+        if (w.putBack) state = w.state;
+        discarded.insert(discarded.end(), w.discarded.begin(), w.discarded.end());
+        scripts.erase(product);
+    }
+};
+
+// What each uninstallation leaves, whatever the order: the value of the latest product still
+// installed, and what was there before the first once none is.
+class AnyOrder : public ::testing::TestWithParam<Text> {};
+
+TEST_P(AnyOrder, LeavesTheLatestRemainingProductsValueAndAtLastWhatWasThere) {
+    const Text base = GetParam();
+    const TextList products = {"A", "B", "C"};
+    TextList order = products;
+    do {
+        for (size_t installed = 2; installed <= products.size(); ++installed) {
+            Machine m;
+            m.state = base;
+            TextList in(products.begin(), products.begin() + static_cast<long>(installed));
+            for (const Text& p : in) m.Install(p, "from" + p);
+            TextList out;
+            for (const Text& p : order)
+                if (std::find(in.begin(), in.end(), p) != in.end()) out.push_back(p);
+            TextList remaining = in;
+            for (const Text& p : out) {
+                m.Uninstall(p);
+                remaining.erase(std::find(remaining.begin(), remaining.end(), p));
+                const Text expected = remaining.empty() ? base : "from" + remaining.back();
+                ASSERT_EQ(m.state, expected)
+                    << "base '" << base << "', " << installed << " installed, " << p << " out";
+            }
+            EXPECT_TRUE(m.record.layers.empty());
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, AnyOrder, ::testing::Values(Text("orig"), Text()),
+                         [](const auto& info) { return info.param.empty() ? "nothing" : "orig"; });
+
+struct StepCase {
+    const char* name;
+    const char* base;
+    // "+A=v": A installs v; "-A": A uninstalls; "U=v": the user sets v.
+    std::vector<const char*> steps;
+    std::vector<const char*> states; // the machine after each step
+};
+
+class Steps : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(Steps, KeepWhatTheUserAndOtherProductsWrote) {
+    const StepCase& c = GetParam();
+    Machine m;
+    m.state = c.base;
+    ASSERT_EQ(c.steps.size(), c.states.size());
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+        const Text step = c.steps[i];
+        if (step[0] == '+') {
+            m.Install(step.substr(1, 1), step.substr(3));
+        } else if (step[0] == '-') {
+            m.Uninstall(step.substr(1));
+        } else {
+            m.state = step.substr(2);
+        }
+        EXPECT_EQ(m.state, c.states[i]) << "after " << step;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layers, Steps,
+    ::testing::Values(
+        StepCase{"UserChangeStaysAlone", "orig", {"+A=a", "U=u", "-A"}, {"a", "u", "u"}},
+        StepCase{"UserChangeOverTwoStays",
+                 "orig",
+                 {"+A=a", "+B=b", "U=u", "-B", "-A"},
+                 {"a", "b", "u", "u", "u"}},
+        // B found the user's value, so the user's value is what B's going brings back.
+        StepCase{"UserChangeBetweenComesBack",
+                 "orig",
+                 {"+A=a", "U=u", "+B=b", "-A", "-B"},
+                 {"a", "u", "b", "b", "u"}},
+        StepCase{"UserChangeBetweenOtherOrder",
+                 "orig",
+                 {"+A=a", "U=u", "+B=b", "-B", "-A"},
+                 {"a", "u", "b", "u", "u"}},
+        StepCase{"ReinstallOnTopKeepsWhatItFoundFirst",
+                 "orig",
+                 {"+A=a", "+A=a2", "-A"},
+                 {"a", "a2", "orig"}},
+        StepCase{"ReinstallOverAnotherComesOnTop",
+                 "orig",
+                 {"+A=a", "+B=b", "+A=a2", "-B", "-A"},
+                 {"a", "b", "a2", "a2", "orig"}},
+        StepCase{"ReinstallOverAnotherThenItGoesFirst",
+                 "orig",
+                 {"+A=a", "+B=b", "+A=a2", "-A", "-B"},
+                 {"a", "b", "a2", "b", "orig"}},
+        StepCase{"ReinstallOfAFreshWriterOverAnother",
+                 "",
+                 {"+A=a", "+B=b", "+A=a2", "-A", "-B"},
+                 {"a", "b", "a2", "b", ""}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Files: a state below is a kept file, which goes once no layer needs it.
+TEST(LayerFiles, AKeptFileNoLayerNeedsIsDiscarded) {
+    const SameState kept = [](const Text& found, const Text&) { return !found.empty(); };
+    LayerRecord r{"FILE|C:\\Suite\\common.txt", {}};
+    // A installed the file where none was; B kept A's file aside.
+    PushLayer(r, "B", "kept:B1", "file", {}, kept);
+    const Withdrawal a = WithdrawLayer(r, "A", "file", {true, "", "file"}, kept);
+    EXPECT_FALSE(a.putBack);
+    EXPECT_EQ(a.discarded, TextList{"kept:B1"});
+    ASSERT_EQ(r.layers.size(), 1u);
+    EXPECT_EQ(r.layers[0].below, "");
+    const Withdrawal b = WithdrawLayer(r, "A", "file", {}, kept);
+    EXPECT_FALSE(b.putBack); // A is gone: nothing of it left to withdraw
+    const Withdrawal last = WithdrawLayer(r, "B", "file", {}, kept);
+    EXPECT_TRUE(last.putBack);
+    EXPECT_EQ(last.state, "");
+    EXPECT_TRUE(r.layers.empty());
+}
+
+TEST(LayerRecordText, ReadsBackAnyBytesAndRefusesBrokenRecords) {
+    const LayerRecord r{"INI|C:\\a.ini|S|K",
+                        {{"C:\\A\\UnInstall.txt", Text("x\0|\r\n9:", 7), ""},
+                         {"C:\\B\\UnInstall_2.txt", "", Text(300, 'z')}}};
+    LayerRecord back;
+    ASSERT_TRUE(ParseLayerRecord(LayerRecordText(r), back));
+    EXPECT_EQ(back.thing, r.thing);
+    ASSERT_EQ(back.layers.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(back.layers[i].owner, r.layers[i].owner);
+        EXPECT_EQ(back.layers[i].below, r.layers[i].below);
+        EXPECT_EQ(back.layers[i].own, r.layers[i].own);
+    }
+    const Text whole = LayerRecordText(r);
+    for (const Text& broken :
+         {Text(), Text("ZKL1\n"), whole.substr(0, whole.size() - 1), whole + "1",
+          Text("ZKL1\n3:abc1:x"), Text("ZKL1\n99999999999:x"), Text("ZKL0\n1:x")})
+        EXPECT_FALSE(ParseLayerRecord(broken, back)) << broken;
+}
+
+TEST(LayerThings, OneTextPerThingHoweverItIsSpelled) {
+    EXPECT_TRUE(IsSameThing(RegValueThing("HKEY_CURRENT_USER\\Software\\\\P\\", "(default)"),
+                            RegValueThing("Software\\p", "")));
+    EXPECT_EQ(CanonicalRegKey("HKEY_LOCAL_MACHINE\\Software\\P"),
+              "HKEY_LOCAL_MACHINE\\Software\\P");
+    EXPECT_FALSE(IsSameThing(RegValueThing("HKEY_LOCAL_MACHINE\\Software\\P", "V"),
+                             RegValueThing("HKEY_CURRENT_USER\\Software\\P", "V")));
+    EXPECT_TRUE(IsUserThing(RegValueThing("Software\\P", "V")));
+    EXPECT_TRUE(IsUserThing(RegKeyThing("HKEY_CURRENT_USER")));
+    EXPECT_TRUE(IsUserThing(EnvThing("X", false)));
+    EXPECT_FALSE(IsUserThing(EnvThing("X", true)));
+    EXPECT_FALSE(IsUserThing(RegValueThing("HKEY_LOCAL_MACHINE\\Software\\P", "V")));
+    EXPECT_FALSE(IsUserThing(FileThing("C:\\HKEY_CURRENT_USER\\x")));
+    EXPECT_EQ(LayerValueName("FILE|C:\\A", 1), LayerValueName("file|c:\\a", 1));
+    EXPECT_EQ(LayerValueName("FILE|C:\\A", 3), LayerValueName("FILE|C:\\A", 1) + "_3");
+    EXPECT_NE(LayerValueName("FILE|C:\\A", 1), LayerValueName("FILE|C:\\B", 1));
+}
+
+} // namespace

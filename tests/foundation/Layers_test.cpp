@@ -1,0 +1,114 @@
+#include "Layers.h"
+
+#include "RegOp.h"
+#include "TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace zk;
+
+namespace {
+
+const Text UserStore = Text("HKEY_CURRENT_USER\\") + LayerStoreKey;
+const Text UserMaker = "HKEY_CURRENT_USER\\Software\\Morvane";
+
+Text Scratch(const char* name) {
+    return zktest::ScratchKey(std::string("Layers") + name);
+}
+
+// A layer of `owner` on the thing, found `below`, wrote `own`.
+bool Push(const Text& thing, const Text& owner, const Text& below, const Text& own) {
+    return ChangeLayers(thing, [&](LayerRecord& r) {
+        PushLayer(r, owner, below, own, {}, [](const Text& a, const Text& b) { return a == b; });
+        return true;
+    });
+}
+
+bool Clear(const Text& thing) {
+    return ChangeLayers(thing, [](LayerRecord& r) {
+        r.layers.clear();
+        return true;
+    });
+}
+
+class LayerStore : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // The user's store starts absent, and so does its maker's key, unless a case makes it.
+        DeleteRegKey(UserMaker);
+        ASSERT_FALSE(RegKeyExists(UserMaker));
+    }
+    void TearDown() override { DeleteRegKey(UserMaker); }
+};
+
+TEST_F(LayerStore, KeepsARecordAndGoesWithItsLastOneWithTheKeysItMade) {
+    const Text thing = RegValueThing(Scratch("Keep"), "V");
+    ASSERT_TRUE(Push(thing, "C:\\A\\UnInstall.txt", "orig", "a"));
+    ASSERT_TRUE(Push(thing, "C:\\B\\UnInstall.txt", "a", Text("b\0b", 3)));
+    const LayerRecord r = LayersOf(thing);
+    ASSERT_EQ(r.layers.size(), 2u);
+    EXPECT_EQ(r.layers[0].below, "orig");
+    EXPECT_EQ(r.layers[1].own, Text("b\0b", 3));
+    EXPECT_TRUE(LayersOf(RegValueThing(Scratch("Keep"), "Other")).layers.empty());
+
+    ASSERT_TRUE(Clear(thing));
+    EXPECT_TRUE(LayersOf(thing).layers.empty());
+    EXPECT_FALSE(RegKeyExists(UserMaker)) << "the store's keys stay after its last record";
+}
+
+TEST_F(LayerStore, LeavesTheMakersKeyItFound) {
+    ASSERT_TRUE(WriteRegValueRaw({UserMaker, "Mine", REG_SZ, Text("yes", 4)}));
+    const Text thing = EnvThing("ZK_LAYERS_TEST", false);
+    ASSERT_TRUE(Push(thing, "C:\\A\\UnInstall.txt", "", "a"));
+    ASSERT_TRUE(RegKeyExists(UserStore));
+    ASSERT_TRUE(Clear(thing));
+    EXPECT_FALSE(RegKeyExists(UserMaker + "\\Zelkon"));
+    FormerRegValue mine;
+    EXPECT_TRUE(ReadRegValueRaw(UserMaker, "Mine", mine));
+}
+
+TEST_F(LayerStore, AThingWhoseNameAnotherTookGetsTheNext) {
+    const Text thing = RegValueThing(Scratch("Probe"), "Probed");
+    const Text seed = RegValueThing(Scratch("Probe"), "Seed");
+    ASSERT_TRUE(Push(seed, "C:\\S\\UnInstall.txt", "", "s"));
+    // Another thing's record under the thing's name, and one the store cannot read.
+    const Text other = "ZKL1\n5:OTHER";
+    ASSERT_TRUE(WriteRegValueRaw({UserStore, LayerValueName(thing, 1), REG_BINARY, other}));
+    ASSERT_TRUE(WriteRegValueRaw({UserStore, LayerValueName(thing, 2), REG_BINARY, "broken"}));
+
+    ASSERT_TRUE(Push(thing, "C:\\A\\UnInstall.txt", "", "a"));
+    EXPECT_EQ(LayersOf(thing).layers.size(), 1u);
+    FormerRegValue kept;
+    ASSERT_TRUE(ReadRegValueRaw(UserStore, LayerValueName(thing, 3), kept));
+    ASSERT_TRUE(ReadRegValueRaw(UserStore, LayerValueName(thing, 1), kept));
+    EXPECT_EQ(kept.data, other);
+    // Records it cannot tell apart keep the store.
+    ASSERT_TRUE(Clear(thing));
+    ASSERT_TRUE(Clear(seed));
+    EXPECT_TRUE(RegKeyExists(UserStore));
+}
+
+TEST_F(LayerStore, TwoWritersAtOnceLoseNoRecord) {
+    std::atomic<int> lost{0};
+    const auto writer = [&](int id) {
+        for (int i = 0; i < 40; ++i) {
+            const Text thing =
+                RegValueThing(Scratch("Race"), "V" + std::to_string(id) + "_" + std::to_string(i));
+            if (!Push(thing, "C:\\P\\UnInstall.txt", "", "x") || LayersOf(thing).layers.empty())
+                ++lost;
+            if (!Clear(thing) || !LayersOf(thing).layers.empty()) ++lost;
+        }
+    };
+    std::thread a(writer, 1), b(writer, 2);
+    a.join();
+    b.join();
+    EXPECT_EQ(lost.load(), 0);
+    EXPECT_FALSE(RegKeyExists(UserMaker));
+}
+
+} // namespace
