@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "Common.h"
+#include "FileLayers.h"
 #include "RegOp.h"
 #include "SFormer.h"
 #include "SLang.h"
@@ -46,6 +47,7 @@ bool Install(const InstallHost& host, const InstallFileRequest& request) {
     if (!host.installFile || !host.installFile(request)) return false;
     const Text kept = host.keptAside ? host.keptAside(request.target) : Text();
     if ((fresh || !kept.empty()) && host.made) {
+        if (host.uninstall) host.made->owner = CanonicalizePath(host.uninstall->Path());
         const bool consumed = !request.keepSource && !IsExistingFile(request.source);
         host.made->files.push_back({request.target, consumed ? request.source : Text(), kept});
     }
@@ -187,7 +189,9 @@ bool MadeBeforeCopy::HasFile(const Text& path) const {
 
 void TakeBack(MadeBeforeCopy& made) {
     for (auto key = made.keys.rbegin(); key != made.keys.rend(); ++key) DeleteRegKey(*key);
+    const bool layers = !made.owner.empty() && AnyLayersStored();
     for (auto f = made.files.rbegin(); f != made.files.rend(); ++f) {
+        if (layers) WithdrawFileLayer(made.owner, f->target, FileScriptLayer(false, Text()));
         SetFileAttributesA(f->target.c_str(), FILE_ATTRIBUTE_NORMAL);
         if (f->consumed.empty() || IsExistingFile(f->consumed) ||
             !MoveFileExA(f->target.c_str(), f->consumed.c_str(), MOVEFILE_COPY_ALLOWED))

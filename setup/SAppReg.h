@@ -34,11 +34,12 @@ struct MadeBeforeCopy {
     };
     std::vector<File> files;
     TextList keys; // the topmost key each write created, its whole tree the run's
+    Text owner;    // the uninstall script: the owner of the files' layers (FileLayers.h)
     bool HasFile(const Text& path) const;
 };
 // Removes what `made` names, the last made first: the keys, then the files (a file the engine
 // folder gave up goes back there, so that the setup can run again; a file that was there and
-// was kept aside comes back) - and forgets it.
+// was kept aside comes back, the run's layer on it withdrawn) - and forgets it.
 void TakeBack(MadeBeforeCopy& made);
 
 // What the installation steps take from the wizard.

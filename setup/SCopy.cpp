@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Common.h"
+#include "FileLayers.h"
 #include "Files.h"
 #include "FormerText.h"
 #include "Global.h"
@@ -728,24 +729,53 @@ bool TCopyEngine::InstallFile(const FileJob& job, bool& delayed) {
         return KeepFile(job, source, target);
     }
     // Asked before the lines: once they are written, the file is the product's by its script.
-    const bool former = !linesWritten && KeepsFormer(job, target);
+    const Former former = linesWritten ? Former{} : JudgeFormer(job, target);
     Text kept;
     if ((!linesWritten && !WriteRemovalLines(job, target)) ||
-        (former && (kept = RecordKeptName(target)).empty())) {
+        (former.keep && (kept = RecordKeptName(target)).empty())) {
         DropFile(staged);
         return FailFile(source, target, FileOutcome::Failed, Text(), Text(), Text());
+    }
+    if (former.layer &&
+        !PushLayerOf(target, kept, former.named)) { // the machine's record could not be kept
+        DropFile(staged);
+        return FailToPlace(source, target);
     }
     const Placed placed = PutInPlace(source, staged, target, move, kept);
     if (placed == Placed::Failed) return FailToPlace(source, target);
     return FinishFile(job, target, done, placed, delayed, kept);
 }
 
-bool TCopyEngine::KeepsFormer(const FileJob& job, const Text& target) const {
+TCopyEngine::Former TCopyEngine::JudgeFormer(const FileJob& job, const Text& target) {
     const bool removed = (job.removalLines && !FileFlagKeep(job.flags)) || job.serviceLine;
-    if (!removed || FileFlagShared(job.flags) || placed_.count(PlacedKey(target))) return false;
-    if (NamedByProduct(target) || Ask(cb_.uninstallHasLine, "REMOVE_SERVICE_FILE(" + target + ")"))
-        return false;
-    return IsExistingFile(target);
+    if (!removed || FileFlagShared(job.flags) || placed_.count(PlacedKey(target))) return {};
+    const bool there = IsExistingFile(target);
+    const bool named =
+        NamedByProduct(target) || Ask(cb_.uninstallHasLine, "REMOVE_SERVICE_FILE(" + target + ")");
+    if (there && !named) return {true, true, false};
+    // The product's own by its script, or nothing there: a record of the name still tells
+    // whose the file is (another product's layer above the product's).
+    if (layersStored_ < 0) layersStored_ = AnyLayersStored() ? 1 : 0;
+    if (!layersStored_) return {};
+    const LayerRecord r = LayersOf(FileLayerThing(target));
+    if (r.layers.empty()) return {};
+    const bool onTop = LayerIndexOf(r, Owner()) + 1 == static_cast<int>(r.layers.size());
+    return {there && !onTop, !onTop, named};
+}
+
+Text TCopyEngine::Owner() const {
+    const Text script = cb_.uninstallScriptPath ? cb_.uninstallScriptPath() : Text();
+    const Text canonical = CanonicalizePath(script);
+    return canonical.empty() ? script : canonical;
+}
+
+// The product's layer on the name, before its file comes; kept: where the file there goes.
+bool TCopyEngine::PushLayerOf(const Text& target, const Text& kept, bool named) {
+    const Text owner = Owner();
+    if (owner.empty()) return true; // no script: nothing could withdraw it
+    const Text scriptKept = named && cb_.keptByScript ? cb_.keptByScript(target) : Text();
+    layersStored_ = 1;
+    return PushFileLayer(owner, target, kept, FileScriptLayer(named, scriptKept));
 }
 
 Text TCopyEngine::RecordKeptName(const Text& target) {

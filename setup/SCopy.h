@@ -71,6 +71,10 @@ struct CopyCallbacks {
     std::function<bool(const Text& line)> uninstallHasLine;
     // True when another product's uninstall script in the folder removes it as its own.
     std::function<bool(const Text& folder)> madeByAnotherProduct;
+    // The product's uninstall script: the owner of its layers of files (FileLayers.h).
+    std::function<Text()> uninstallScriptPath;
+    // Where the script this run continues kept the file that was at the target ("" none).
+    std::function<Text(const Text& target)> keptByScript;
     std::function<void(const CopyStep& step)> progress;
     std::function<bool()> isAbortRequested; // the run's stop (the user's Exit and the like)
     std::function<bool()> isExitDialogShowing;
@@ -174,9 +178,17 @@ class TCopyEngine {
     bool NamedByProduct(const Text& target) const;
     FileFlags FlagsAtTarget(FileFlags flags, const Text& target) const;
     bool WriteRemovalLines(const FileJob& job, const Text& target);
-    // A file that was there (not the product's: no line of its script names it, this run did
-    // not put it there) and that the product's removal would take: it is kept aside.
-    bool KeepsFormer(const FileJob& job, const Text& target) const;
+    // What becomes of what is at a target the product's removal would take: kept aside when it
+    // is not the product's (no line of its script names it, or another product's layer is on
+    // it; this run did not put it there), and the product's layer pushed where a file was there
+    // or a record of the name is.
+    struct Former {
+        bool keep = false, layer = false;
+        bool named = false; // the product's script named the target before this file
+    };
+    Former JudgeFormer(const FileJob& job, const Text& target);
+    bool PushLayerOf(const Text& target, const Text& kept, bool named);
+    Text Owner() const;
     // The name the file that was there goes to, recorded in the script first; "" when no name
     // could be found or recorded.
     Text RecordKeptName(const Text& target);
@@ -232,6 +244,7 @@ class TCopyEngine {
     // sends a file the usual way.
     std::unordered_set<size_t> placed_;
     std::unordered_map<size_t, Text> keptAside_; // by the target's key: where its former file is
+    int layersStored_ = -1;                      // the machine holds layers: -1 not asked yet
     // The origin tree as listed once: its folders in search order, and every file name in it
     // (upper case by the system's rules, UpperCaseAnsi; a stream under the name it inflates
     // to) with where it lies: folder index * 2, + 1 for a "._z" stream.

@@ -6,6 +6,7 @@
 
 #include "Common.h"
 #include "ExitSetup.h"
+#include "FormerText.h"
 #include "Global.h"
 #include "Links.h"
 #include "SLang.h"
@@ -190,6 +191,15 @@ void TSDialogForm::MakeCopyEngine() {
     cb.uninstallHasLine = [this](const Text& line) { return Uninstall().HasLine(line); };
     cb.madeByAnotherProduct = [this](const Text& folder) {
         return MadeByAnotherProduct(folder, Uninstall().Path());
+    };
+    cb.uninstallScriptPath = [this] { return Uninstall().Path(); };
+    cb.keptByScript = [this](const Text& target) {
+        FormerFile f;
+        for (const Text& line : Uninstall().EarlierLines())
+            if (ParseFormerFile(CommandArgumentOf(line, "RESTORE_FILE"), f) &&
+                TextEquals(f.target, target))
+                return f.kept;
+        return Text();
     };
     cb.progress = [this](const CopyStep& step) { ShowCopyStep(step); };
     cb.isAbortRequested = [] { return IsStopRequested(); };

@@ -1,6 +1,7 @@
 #include "UnRemove.h"
 
 #include "Common.h"
+#include "FileLayers.h"
 #include "Files.h"
 #include "Handles.h"
 #include "RegOp.h"
@@ -245,6 +246,19 @@ bool StaysShared(const RemovalContext& ctx, const Text& file, Text& why) {
     return true;
 }
 
+// The first of the kept names whose file is there, else the first.
+Text FirstThere(const TextList& kept) {
+    for (const Text& k : kept)
+        if (IsExistingFile(CanonicalizePath(k))) return k;
+    return kept.empty() ? Text() : kept.front();
+}
+
+ItemResult DeleteProductFile(const Text& file) {
+    if (!IsExistingFile(file)) return {true, true, "not found"};
+    if (!DeleteFileA(file.c_str())) return {false, true, ErrorReason("delete")};
+    return {true, true, "deleted"};
+}
+
 // The product's file goes and the one that was there comes back under its name. When none of
 // its kept names is there, it was never moved (the run ended first, or it was in use and its
 // replacement waits for a restart): the target is still the file that was there and stays.
@@ -278,6 +292,7 @@ RemovalContext MakeRemovalContext(const UninstallWorkLists& lists, const Text& o
     if (cut != Text::npos) ctx.ownDir = ctx.ownPath.substr(0, cut == 2 ? 3 : cut);
     ctx.ownRealDir = ctx.ownDir.empty() ? Text() : RealPathOf(ctx.ownDir);
     ctx.former = FormerStateOf(lists);
+    ctx.layersStored = AnyLayersStored();
     // The kept files by their targets' canonical paths too, as the file handlers ask.
     FormerFile kept;
     for (const Text& row : lists[WorkList::RestoreFile]) {
@@ -297,11 +312,17 @@ ItemResult RemoveFileItem(const RemovalContext& ctx, const Text& item) {
     if (TextEquals(file, ctx.ownPath)) return {true, true, "left for the self-deletion"};
     // Also named as shared (an upgrade found it counted by another product): its count decides.
     if (IsSharedItem(ctx, file)) return {true, true, "shared: goes with its count"};
-    if (const TextList kept = ctx.former.KeptFilesOf(file); !kept.empty())
-        return TakeAndPutBack(file, kept);
-    if (!IsExistingFile(file)) return {true, true, "not found"};
-    if (!DeleteFileA(file.c_str())) return {false, true, ErrorReason("delete")};
-    return {true, true, "deleted"};
+    const TextList kept = ctx.former.KeptFilesOf(file);
+    if (ctx.layersStored) {
+        const FileWithdrawal w =
+            WithdrawFileLayer(OwnScriptOf(ctx), file, FileScriptLayer(true, FirstThere(kept)));
+        if (w.recorded && !w.ok) return {false, true, "layers of the file not written, kept"};
+        if (w.recorded && !w.putBack) return {true, true, "another product's layer on it: stays"};
+        if (w.recorded && !w.state.empty()) return TakeAndPutBack(file, {w.state});
+        if (w.recorded) return DeleteProductFile(file);
+    }
+    if (!kept.empty()) return TakeAndPutBack(file, kept);
+    return DeleteProductFile(file);
 }
 
 ItemResult ClearReadOnlyItem(const RemovalContext&, const Text& item) {

@@ -4,6 +4,7 @@
 // other program's folder compared with before by its bytes, attributes and times; nothing more
 // or less lies there, and no box says that something could not be removed.
 #include "ControlIds.h"
+#include "FileLayers.h"
 #include "InstallKit.h"
 #include "TestEnv.h"
 #include "UiDriver.h"
@@ -380,3 +381,87 @@ INSTANTIATE_TEST_SUITE_P(Cases, FilesThere, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// Two products of this engine installed into one folder, each with the same plain file and the
+// same auto-update program: the file stays, with the bytes of the product that installed it
+// last, until the last of them goes, and the first's come back when the second goes first.
+// Each keeps its own log. Also with the first installed again over the second's files: they
+// come back when it goes. Nothing of the machine's record of layers is left.
+struct TwoOrder {
+    const char* name;
+    bool firstGoesFirst;
+    bool firstAgain = false;
+};
+void PrintTo(const TwoOrder& c, std::ostream* os) {
+    *os << c.name;
+}
+class SharedNames : public ::testing::TestWithParam<TwoOrder> {};
+
+TEST_P(SharedNames, StayUntilTheLastProductGoes) {
+    Package a(std::string("there_two_a_") + GetParam().name);
+    Package b(std::string("there_two_b_") + GetParam().name);
+    a.app = b.app = a.root + "\\Suite";
+    const char* shared[] = {"common.txt", "Update.exe"};
+    const auto install = [&](Package& p, const std::string& who) {
+        p.Source("common.txt", who + "'s common file");
+        p.Source("Update.exe", who + "'s updater");
+        p.Source(who + ".txt", who + "'s own");
+        p.Script(SilentScript(p, Group(2) + Line("SET_AUTO_UPDATE_EXE_FILE_NAME", "Update.exe") +
+                                     Line("SET_SUB_DIR", "<Application Folder>") +
+                                     Line("SET_COPY_FILES", "common.txt|" + who + ".txt")));
+        ASSERT_EQ(RunSetup(p), 0) << who;
+    };
+    install(a, "first");
+    std::vector<std::string> firsts;
+    for (const char* f : shared) firsts.push_back(FileState(a.App(f)));
+    Sleep(50); // the second's files are written later than the first's
+    install(b, "second");
+    std::vector<std::string> seconds;
+    for (const char* f : shared) {
+        EXPECT_EQ(zktest::ReadBytes(a.App(f)).rfind("second's", 0), 0u) << f;
+        seconds.push_back(FileState(a.App(f)));
+    }
+    if (GetParam().firstAgain) {
+        a.Stock();
+        install(a, "first");
+        for (const char* f : shared)
+            EXPECT_EQ(zktest::ReadBytes(a.App(f)).rfind("first's", 0), 0u) << f;
+    }
+
+    Package& first = GetParam().firstGoesFirst ? a : b;
+    Package& last = GetParam().firstGoesFirst ? b : a;
+    EXPECT_EQ(UninstallFromEntry(first), "") << "no error for what rightly stays";
+    EXPECT_TRUE(zktest::WaitRemoved(first.App(&first == &a ? "UnInstall.exe" : "UnInstall_2.exe")));
+    for (size_t i = 0; i < std::size(shared); ++i) {
+        if (GetParam().firstAgain) {
+            EXPECT_EQ(FileState(a.App(shared[i])), seconds[i])
+                << shared[i] << ": the second's back";
+        } else if (GetParam().firstGoesFirst) {
+            EXPECT_EQ(zktest::ReadBytes(a.App(shared[i])).rfind("second's", 0), 0u) << shared[i];
+        } else {
+            EXPECT_EQ(FileState(a.App(shared[i])), firsts[i]) << shared[i] << ": the first's back";
+        }
+    }
+    const std::string lastLog = a.App(&last == &a ? "Setup.log" : "Setup_2.log");
+    EXPECT_EQ(SplitLines(zktest::ReadBytes(lastLog)).at(0), "Setup Log of: " + last.name);
+    EXPECT_FALSE(zktest::Exists(a.App(&first == &a ? "Setup.log" : "Setup_2.log")));
+    std::set<std::string> left;
+    ListTree(a.app, left);
+    for (const std::string& f : left)
+        EXPECT_EQ(f.find(".old "), std::string::npos) << "a kept file left: " << f;
+
+    EXPECT_EQ(UninstallFromEntry(last), "");
+    EXPECT_TRUE(zktest::WaitRemoved(a.app)) << "the last product's files stay";
+    for (const char* f : shared)
+        EXPECT_TRUE(zk::LayersOf(zk::FileLayerThing(a.App(f))).layers.empty()) << f;
+    EXPECT_EQ(zktest::ReadBytes(a.root + "\\canary.txt"), kCanary);
+    EXPECT_EQ(zktest::ReadBytes(b.root + "\\canary.txt"), kCanary);
+    zktest::RemoveScratch(a.root);
+    zktest::RemoveScratch(b.root);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SharedNames,
+                         ::testing::Values(TwoOrder{"first_goes_first", true},
+                                           TwoOrder{"second_goes_first", false},
+                                           TwoOrder{"first_again_goes_first", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
