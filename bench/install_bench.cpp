@@ -23,6 +23,7 @@
 //        (default 512 MiB, 3 rounds; work under C:\zkbench\install and D:\zkbench)
 #include "BenchClock.h"
 #include "BenchTree.h"
+#include "FileLayers.h"
 #include "Files.h"
 #include "Handles.h"
 
@@ -173,6 +174,15 @@ bool Installed(const Package& p, const Text& target) {
            FileSize(target + "\\" + t.files.back()) == each;
 }
 
+// The records of layers an installation over files that were there leaves on the machine.
+void ForgetLayers(const Package& p, const Text& target) {
+    for (const Text& file : p.tree.files)
+        ChangeLayers(FileLayerThing(target + "\\" + file), [](LayerRecord& r) {
+            r.layers.clear();
+            return true;
+        });
+}
+
 RunResult RunSetup(const Package& p, const Text& exe, const Text& target) {
     // The installation consumes the engine folder's uninstaller: a fresh one per run, of the
     // same build as the engine.
@@ -261,6 +271,7 @@ class Bench {
                 const Text target = p.dir + "\\" + c.tag + std::to_string(r);
                 if (over && !CopyTree(p.tree.src, target)) c.ok = false;
                 RunResult run = RunOne(p, c, target);
+                if (over) ForgetLayers(p, target);
                 c.ran = true;
                 c.times.push_back(run.seconds);
                 c.peak = std::max(c.peak, run.peak);

@@ -273,16 +273,18 @@ size_t RoomBeside(const Text& folder, const Text& name) {
 }
 } // namespace
 
-Text FreeNameBeside(const Text& target) {
+Text FreeNameBeside(const Text& target, unsigned* next) {
     const Text folder = FolderPart(target), name = NamePart(target);
     if (folder.empty()) return {};
     const size_t room = RoomBeside(folder, name);
-    for (unsigned k = 0; k < 4096; ++k) {
+    for (unsigned k = next ? *next : 0; k < 65536; ++k) {
         const Text candidate = TempFileName(k, room, ".old");
         if (candidate.empty()) return {};
-        if (!TextEquals(candidate, name) &&
-            AttributesOf(folder + candidate) == INVALID_FILE_ATTRIBUTES)
-            return folder + candidate;
+        if (TextEquals(candidate, name) ||
+            AttributesOf(folder + candidate) != INVALID_FILE_ATTRIBUTES)
+            continue;
+        if (next) *next = k + 1;
+        return folder + candidate;
     }
     return {};
 }

@@ -533,6 +533,13 @@ TCopyEngine::Placed TCopyEngine::PutInPlace(const Text& source, Text staged, con
         if (moved) return Placed::InPlace;
         // Another volume behind the same letter, or a target in use: the copy's way.
     }
+    // With the file that was there aside, whole, the name is free: the new bytes go straight
+    // under it, as into a fresh target.
+    if (aside && staged.empty()) {
+        if (WriteNewBytes(source, false, target, true) == Written::Done) return Placed::InPlace;
+        MoveFileExA(kept.c_str(), target.c_str(), 0);
+        return Placed::Failed;
+    }
     // The new bytes go beside the target and are renamed over it: the old file stays whole
     // until the new one is (a full disk, a copy that breaks off).
     if (staged.empty()) staged = StageBeside(source, false, target).path;
@@ -779,7 +786,7 @@ bool TCopyEngine::PushLayerOf(const Text& target, const Text& kept, bool named) 
 }
 
 Text TCopyEngine::RecordKeptName(const Text& target) {
-    const Text kept = FreeNameBeside(target);
+    const Text kept = FreeNameBeside(target, &nextKept_[UpperCaseAnsi(FolderOf(target))]);
     if (kept.empty()) return {};
     return AddLine("RESTORE_FILE(" + FormerFileRow({target, kept}) + ")") ? kept : Text();
 }

@@ -245,6 +245,8 @@ class TCopyEngine {
     std::unordered_set<size_t> placed_;
     std::unordered_map<size_t, Text> keptAside_; // by the target's key: where its former file is
     int layersStored_ = -1;                      // the machine holds layers: -1 not asked yet
+    // Per folder (upper case): where the search for the next free kept name starts.
+    std::unordered_map<Text, unsigned> nextKept_;
     // The origin tree as listed once: its folders in search order, and every file name in it
     // (upper case by the system's rules, UpperCaseAnsi; a stream under the name it inflates
     // to) with where it lies: folder index * 2, + 1 for a "._z" stream.
