@@ -53,6 +53,10 @@ bool IsSameOrAncestor(const Text& folder, const Text& other) {
     return StartsText(prefix, other);
 }
 
+Text PathKey(const Text& path) {
+    return UpperCaseAnsi(WithoutTrailingBackslash(path));
+}
+
 Text ReplaceEachText(const Text& text, const Text& pattern, const Text& value) {
     if (pattern.empty()) return text;
     Text out;

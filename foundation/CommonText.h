@@ -17,6 +17,9 @@ bool IsRootPath(const Text& canonical);
 Text WithoutTrailingBackslash(Text path);
 // Both canonical: `folder` is `other` itself or one of its ancestors.
 bool IsSameOrAncestor(const Text& folder, const Text& other);
+// The key of a folder or file in sets and comparisons: without its trailing backslashes (a
+// root keeps its own), in upper case by the system's rules as the file system compares names.
+Text PathKey(const Text& path);
 
 // Every occurrence of `pattern` (any letter case) that stands in the text replaced once; the
 // search goes on behind the inserted value, so a value holding the pattern ends too.

@@ -2,6 +2,7 @@
 #include "Common.h"
 #include "Files.h"
 #include "Handles.h"
+#include "ProductIdentity.h"
 #include "UtilPlus.h"
 
 #include <windows.h>
@@ -12,13 +13,9 @@
 
 namespace zk {
 
-const char* const UninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\UnInstall";
-
 namespace {
 
 const Text Hklm = "HKEY_LOCAL_MACHINE\\";
-const char* const ArpCacheKey =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\App Management\\ARPCache\\";
 const char* const AppPathsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
 
 bool SetValue(HKEY key, const Text& name, DWORD type, const void* data, size_t size) {
@@ -167,31 +164,27 @@ namespace {
 
 constexpr int EntryNames = 99; // entries of one display name kept apart
 
-// The key is free, or its entry starts this uninstaller.
-bool IsEntryFor(const Text& key, const Text& uninstaller) {
-    if (!RegKeyExists(key)) return true;
-    bool isNumber = false;
-    const Text named = StripQuotes(ReadRegValueAsText(key, "UnInstallString", isNumber));
-    const Text a = CanonicalizePath(named), b = CanonicalizePath(uninstaller);
-    return !a.empty() && TextEquals(a, b);
-}
-
 } // namespace
 
 Text UninstallEntryKey(const Text& displayName, const Text& uninstaller) {
     if (displayName.empty()) return {};
-    const Text base = Hklm + UninstallKey + "\\" + displayName;
+    const Text base = EntryKeyOf(displayName);
+    const auto keyOf = [&](int n) { return n == 1 ? base : base + " (" + IntToStr(n) + ")"; };
+    // Its own first: a free name before it (another program's entry gone since) is not taken
+    // beside it.
+    int free = 0;
     for (int n = 1; n <= EntryNames; ++n) {
-        const Text key = n == 1 ? base : base + " (" + IntToStr(n) + ")";
-        if (IsEntryFor(key, uninstaller)) return key;
+        const EntryOwner owner = OwnerOfEntry(keyOf(n), uninstaller);
+        if (owner == EntryOwner::This) return keyOf(n);
+        if (owner == EntryOwner::None && free == 0) free = n;
     }
-    return {};
+    return free == 0 ? Text() : keyOf(free);
 }
 
 Text ArpCacheEntryKey(const Text& entryName, const Text& programPath, int64_t installSize) {
     if (!ArpCacheWanted(GetWindowsName())) return {};
     if (entryName.empty() || programPath.empty() || installSize <= 0) return {};
-    return Hklm + ArpCacheKey + entryName;
+    return EntryCacheKeyOf(entryName);
 }
 
 Text ProductKeyOf(const Text& company, const Text& product, const Text& version) {

@@ -5,6 +5,7 @@
 // the RegistryPath the uninstallation removes, or "" when nothing was written.
 #pragma once
 #include "FormerText.h"
+#include "ProductIdentityText.h"
 #include "RegOpText.h"
 
 #include <cstdint>
@@ -43,7 +44,7 @@ bool WriteRegValueRaw(const FormerRegValue& value);
 bool TakeRegValue(const FormerState& former, const Text& path, const Text& valueName);
 
 // --- Product registration (all under HKEY_LOCAL_MACHINE). ---
-extern const char* const UninstallKey; // "Software\Microsoft\Windows\CurrentVersion\UnInstall"
+inline constexpr const char* UninstallKey = EntriesKey;
 // The keys the writers below make, known before they make them, so that the removal line can
 // come first; "" when the writer would write nothing.
 // An entry belongs to the uninstaller it names: the display name is the key unless that key

@@ -23,6 +23,13 @@ Text GetScriptValue(const TextList& lines, const Text& key) {
     return {};
 }
 
+Text ExtractCommandArgument(const Text& line) {
+    const size_t open = line.find('(');
+    const size_t close = line.rfind(')');
+    if (open == Text::npos || close == Text::npos || close < open) return {};
+    return line.substr(open + 1, close - open - 1);
+}
+
 Text FixSlash(const Text& path, bool withBackslash) {
     Text out = path;
     const bool driveRoot = out.size() == 3 && out[1] == ':';

@@ -16,6 +16,9 @@ TextList SplitLines(const Text& text);
 // Value of the first KEY=value line whose key (the text before the first "=") equals key,
 // ignoring case; empty when no line has it. A later installation's repeated keys never win.
 Text GetScriptValue(const TextList& lines, const Text& key);
+// The argument of an uninstall script's command line: the text between the first "(" and the
+// last ")", raw; empty unless a "(" stands before a ")".
+Text ExtractCommandArgument(const Text& line);
 
 // One trailing backslash removed when the path is longer than 2 characters and no drive root
 // ("C:\\" stays: "C:" would name the drive's current folder); then exactly one appended when

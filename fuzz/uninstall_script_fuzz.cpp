@@ -1,12 +1,15 @@
 // Fuzz target: any bytes as "UnInstall.txt", read as the uninstaller reads it (descrambled,
 // split into lines, header values, command lines into work lists, the records of what was
-// there), then ordered and judged by the protection rules. Besides the sanitizers it checks
+// there), then ordered and judged by the protection rules, and judged as another product's
+// script (whose it is, the folders it claims, its entry keys). Besides the sanitizers it checks
 // that every handling order is a permutation of its list in the promised order, that no
-// registry verdict depends on the case of the key's spelling, and that every record reads back
-// from the row it would be written as. The same bytes are read as a record of the machine's
-// store of layers, which must read back from its own text, and withdrawing or pushing a layer
-// must change the record by that one layer.
+// registry verdict depends on the case of the key's spelling, that every record reads back
+// from the row it would be written as, that a script is its own product's, that a folder it
+// removes as made is one it names, and that entry names read back from their keys. The same
+// bytes are read as a record of the machine's store of layers, which must read back from its
+// own text, and withdrawing or pushing a layer must change the record by that one layer.
 #include "LayersText.h"
+#include "ProductIdentityText.h"
 #include "Scramble.h"
 #include "UnFilters.h"
 #include "UnScript.h"
@@ -88,6 +91,21 @@ void CheckFormerRecords(const UninstallWorkLists& lists) {
         }
 }
 
+void CheckIdentity(const TextList& lines, const UninstallWorkLists& lists) {
+    if (OwnerOfScript(lines, GetScriptValue(lines, "PROG_NAME")) == ScriptOwner::Another) abort();
+    for (WorkList w : {WorkList::Dir, WorkList::ForceDir})
+        for (const Text& dir : lists[w]) {
+            const Text folder = Trim(dir);
+            if (RemovesAsMade(lines, folder) && IsAbsolutePath(folder) &&
+                !NamesPathIn(lines, folder))
+                abort();
+        }
+    for (const Text& key : lists[WorkList::RegKey]) {
+        const Text name = EntryNameOfKey(key);
+        if (!name.empty() && EntryNameOfKey(EntryKeyOf(name)) != name) abort();
+    }
+}
+
 void ReadAndJudge(const Text& text) {
     const TextList lines = SplitLines(text);
     UninstallWorkLists lists = ParseUninstallScript(lines);
@@ -100,6 +118,7 @@ void ReadAndJudge(const Text& text) {
     CheckRegistryVerdicts(lists[WorkList::EmptyRegKey]);
     for (const Text& row : lists[WorkList::RegistryOp]) (void)IsRefusedRegistryRow(row);
     CheckFormerRecords(lists);
+    CheckIdentity(lines, lists);
     const ProtectionLists p =
         MakeProtectionLists(lists[WorkList::DontRemoveDir], lists[WorkList::DontRemoveJustDir],
                             lists[WorkList::AvoidErrRemoveDir]);

@@ -15,6 +15,7 @@
 #include "Global.h"
 #include "MsgMarkup.h"
 #include "Process.h"
+#include "ProductIdentity.h"
 #include "RegOp.h"
 #include "RichEd.h"
 #include "Music.h"

@@ -9,6 +9,7 @@
 #include "FormerText.h"
 #include "Global.h"
 #include "Links.h"
+#include "ProductIdentity.h"
 #include "SLang.h"
 #include "SLogText.h"
 #include "SetupText.h"

@@ -31,13 +31,6 @@ void AddEmpty(UninstallLines& lines, bool forced) {
     lines.push_back({"", forced});
 }
 
-// The uninstaller's argument: between the first "(" and the last ")".
-Text ArgumentOf(const Text& line) {
-    const size_t open = line.find('('), close = line.rfind(')');
-    if (open == Text::npos || close == Text::npos || close < open) return {};
-    return line.substr(open + 1, close - open - 1);
-}
-
 // The first of "|" and a few other marks, else of every byte, that neither text holds.
 char ListDelimiterFor(const Text& a, const Text& b) {
     const auto unused = [&](char c) { return a.find(c) == Text::npos && b.find(c) == Text::npos; };
@@ -49,19 +42,6 @@ char ListDelimiterFor(const Text& a, const Text& b) {
 }
 
 } // namespace
-
-Text UninstallScriptPath(const Text& targetDir, const Text& progStamp) {
-    Text path = FixSlash(WithoutTrailingBackslash(targetDir), true) + "UnInstall.txt";
-    if (progStamp.empty()) return path;
-    return path.insert(path.rfind('.'), "_" + progStamp);
-}
-
-Text UninstallEnginePath(const Text& scriptPath) {
-    const size_t dot = scriptPath.rfind('.');
-    const size_t slash = LastCharOf(scriptPath, "\\/");
-    if (dot == Text::npos || (slash != Text::npos && dot < slash)) return scriptPath + ".exe";
-    return scriptPath.substr(0, dot) + ".exe";
-}
 
 Text TerminateLine(const Text& line) {
     if (!line.empty() && line.back() == ')' && line.find('=') == Text::npos) return line + ";";
@@ -114,7 +94,7 @@ Text ValueLine(const Text& key, const Text& value) {
 Text CommandArgumentOf(const Text& line, const Text& command) {
     const Text trimmed = Trim(line);
     if (!trimmed.starts_with(command + "(")) return {};
-    return ArgumentOf(trimmed);
+    return ExtractCommandArgument(trimmed);
 }
 
 UninstallLines SelectionLines(const Text& setupType, const Text& groupNames, const Text& userName,
@@ -206,10 +186,6 @@ FolderOwner OwnerByLines(bool madeHere, const std::function<bool(const char* com
     return has(plain) ? FolderOwner::Excused : FolderOwner::Other;
 }
 
-Text PathKey(const Text& path) {
-    return UpperCaseAnsi(WithoutTrailingBackslash(path));
-}
-
 UninstallLines FolderRemovalLines(const char* command, const char* plain, const Text& folder,
                                   FolderOwner owner) {
     const Text clean = WithoutTrailingBackslash(folder);
@@ -262,7 +238,7 @@ const ForcedCommand* ForcedCommandOf(const Text& line) {
 
 Text ForcedRemovalFolder(const Text& line) {
     const Text trimmed = Trim(line);
-    return ForcedCommandOf(trimmed) ? Trim(ArgumentOf(trimmed)) : Text();
+    return ForcedCommandOf(trimmed) ? Trim(ExtractCommandArgument(trimmed)) : Text();
 }
 
 UninstallLines ScriptUninstallLines(const Text& line, FolderOwner owner) {

@@ -1,12 +1,12 @@
-// The lines of the uninstall script ("UnInstall.txt"): where it lies, the rules every line
-// passes before it is written, and the builders of the lines an installation emits, in the
-// order it emits them. Pure text code (no windows.h).
+// The lines of the uninstall script ("UnInstall.txt", its names in ProductIdentityText.h): the
+// rules every line passes before it is written, and the builders of the lines an installation
+// emits, in the order it emits them. Pure text code (no windows.h).
 #pragma once
 #include <array>
 #include <functional>
 #include <vector>
 
-#include "UtilPlusText.h"
+#include "ProductIdentityText.h"
 
 namespace zk {
 
@@ -18,11 +18,6 @@ struct UninstallLine {
     bool forced = false;
 };
 using UninstallLines = std::vector<UninstallLine>;
-
-// targetDir "\UnInstall.txt"; a stamp goes before the last "." as "_" stamp.
-Text UninstallScriptPath(const Text& targetDir, const Text& progStamp);
-// The uninstall engine beside the script: the same path with ".exe".
-Text UninstallEnginePath(const Text& scriptPath);
 
 // --- Line rules (values lose their CR and LF through StripLineBreaks, UtilPlusText.h: no
 // value can split a line or start a second one). ---
@@ -82,10 +77,6 @@ enum class FolderOwner { ThisRun, EarlierRun, Excused, Other };
 // whether the script holds the command's line for the folder.
 FolderOwner OwnerByLines(bool madeHere, const std::function<bool(const char* command)>& has,
                          const char* forced, const char* plain);
-// The key of a folder or file in the sets of what a run made: without its trailing
-// backslashes (a root keeps its own), in upper case by the system's rules as the file system
-// compares names.
-Text PathKey(const Text& path);
 
 // The script itself and the setup log (empty path: none), the common and auxiliary folders
 // (empty: unused) with their owners (FolderRemovalLines: one that was there stays), the three

@@ -3,6 +3,7 @@
 #include "Common.h"
 #include "Files.h"
 #include "Handles.h"
+#include "ProductIdentity.h"
 #include "Scramble.h"
 #include "UtilPlusText.h"
 
@@ -29,62 +30,14 @@ bool EndsWithBreak(const Text& text) {
     return !text.empty() && (text.back() == '\r' || text.back() == '\n');
 }
 
-constexpr int ScriptNames = 99; // products whose scripts one folder can keep apart
-
-// The product a script belongs to: its PROG_NAME; "" when it names none or cannot be read.
-Text ScriptProduct(const Text& path) {
-    Text raw;
-    if (!ReadWhole(path, raw)) return {};
-    return GetScriptValue(SplitLines(ScrambleText(raw, false)), "PROG_NAME");
-}
-
 } // namespace
 
-bool MadeByAnotherProduct(const Text& folder, const Text& ownScript) {
-    WIN32_FIND_DATAA found;
-    const Text dir = FixSlash(folder, true);
-    UniqueFind find(FindFirstFileA((dir + "UnInstall*.txt").c_str(), &found));
-    if (!find) return false;
-    const auto key = [&](const char* command) {
-        return LineKey(TerminateLine(CommandLine(command, FixSlash(folder, false))));
-    };
-    do {
-        const Text path = dir + found.cFileName;
-        Text raw;
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || TextEquals(path, ownScript) ||
-            !ReadWhole(path, raw))
-            continue;
-        std::unordered_set<Text> keys;
-        for (const Text& line : SplitLines(ScrambleText(raw, false))) keys.insert(LineKey(line));
-        if ((keys.count(key("REMOVE_DIR")) || keys.count(key("FORCE_REMOVE_DIR"))) &&
-            !keys.count(key("AVOID_ERR_REMOVE_DIR")))
-            return true;
-    } while (FindNextFileA(find.get(), &found));
-    return false;
-}
-
 bool ScriptRemovesFile(const Text& scriptPath, const Text& file) {
-    Text raw;
-    if (scriptPath.empty() || !ReadWhole(scriptPath, raw)) return false;
+    if (scriptPath.empty()) return false;
     const Text key = LineKey(TerminateLine(CommandLine("REMOVE_FILE", file)));
-    for (const Text& line : SplitLines(ScrambleText(raw, false)))
+    for (const Text& line : LoadUninstallScript(scriptPath))
         if (LineKey(line) == key) return true;
     return false;
-}
-
-Text OwnUninstallScriptPath(const Text& targetDir, const Text& progStamp, const Text& progName) {
-    Text first;
-    for (int n = 1; n <= ScriptNames; ++n) {
-        const Text number = n == 1 ? Text() : IntToStr(n);
-        const Text stamp =
-            progStamp.empty() || number.empty() ? progStamp + number : progStamp + "_" + number;
-        const Text path = UninstallScriptPath(targetDir, stamp);
-        const bool there = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-        const Text product = there ? ScriptProduct(path) : Text();
-        if (!product.empty() && TextEquals(product, progName)) return path;
-        if (product.empty() && first.empty()) first = path;
-    }
-    return first;
 }
 
 struct TUninstallWriter::File {

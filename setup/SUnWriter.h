@@ -63,19 +63,6 @@ class TUninstallWriter {
     size_t plainSize_ = 0;  // payload bytes so far (the position of the next byte minus 1)
 };
 
-// The uninstall script of the product named progName in targetDir: every product keeps one of
-// its own, so that its uninstallation removes only what it installed. The names are
-// UninstallScriptPath's with the stamp, then with "_2", "_3" ... after it; the one whose
-// PROG_NAME is progName is taken (a re-install continues it), else the first that is free or
-// names no product yet. Another product's script is never continued; "" when every name is
-// another's.
-Text OwnUninstallScriptPath(const Text& targetDir, const Text& progStamp, const Text& progName);
-
-// True when an uninstall script of another product in `folder` (any but `ownScript`) removes
-// the folder as one its installation made: the folder is a product's, not the user's, and may
-// go once both have left it.
-bool MadeByAnotherProduct(const Text& folder, const Text& ownScript);
-
 // True when the uninstall script at scriptPath removes `file` (its REMOVE_FILE line): the file is
 // that product's.
 bool ScriptRemovesFile(const Text& scriptPath, const Text& file);

@@ -106,19 +106,11 @@ bool IsTestMode() {
 }
 
 Text GetUninstallScriptPath() {
-    const Text exe = GetExeName();
-    const size_t dot = exe.rfind('.');
-    const size_t slash = LastCharOf(exe, "\\/");
-    const bool hasExt = dot != Text::npos && (slash == Text::npos || dot > slash);
-    return (hasExt ? exe.substr(0, dot) : exe) + ".txt";
+    return ScriptPathOfEngine(GetExeName());
 }
 
 Text GetUninstallLogPath() {
     return GetExeDir(true) + "UnInstall.log";
-}
-
-TextList LoadUninstallScript(const Text& path) {
-    return SplitLines(ScrambleText(LoadFile(path), false));
 }
 
 // --- RemovalRun ---

@@ -5,6 +5,7 @@
 #pragma once
 #include "ExecDll.h"
 #include "Forms.h"
+#include "ProductIdentity.h"
 #include "UnRemove.h"
 #include "UnReport.h"
 
@@ -24,8 +25,6 @@ bool IsTestMode();
 // The uninstaller's own path with ".txt"; its folder + "UnInstall.log".
 Text GetUninstallScriptPath();
 Text GetUninstallLogPath();
-// The script as plain lines (a scrambled file is turned back); empty when it cannot be read.
-TextList LoadUninstallScript(const Text& path);
 
 // What the removal tells its host on the way.
 struct RemovalHooks {

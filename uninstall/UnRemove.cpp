@@ -4,6 +4,7 @@
 #include "FileLayers.h"
 #include "Files.h"
 #include "Handles.h"
+#include "ProductIdentity.h"
 #include "RegOp.h"
 #include "RegSvr.h"
 #include "SysLibs.h"
@@ -58,36 +59,6 @@ bool RemoveTreeKeeping(const ProtectionLists& p, const Text& dir) {
         } while (FindNextFileA(find.get(), &fd));
     }
     return all;
-}
-
-bool IsUninstallScriptName(const Text& name) {
-    return StartsText("UnInstall", name) && name.size() > 4 &&
-           TextEquals(name.substr(name.size() - 4), ".txt");
-}
-
-// True when the tree holds an uninstall script of another product (any but `ownScript`):
-// what lies there is that product's, whoever made the folder. Links are not followed.
-bool HoldsAnotherUninstallScript(const Text& dir, const Text& ownScript) {
-    WIN32_FIND_DATAA fd;
-    UniqueFind find(FindFirstFileA((dir + "\\*").c_str(), &fd));
-    if (!find) return false;
-    do {
-        if (IsDots(fd.cFileName)) continue;
-        const Text path = dir + "\\" + fd.cFileName;
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            if (IsUninstallScriptName(fd.cFileName) && !TextEquals(path, ownScript)) return true;
-        } else if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-                   HoldsAnotherUninstallScript(path, ownScript)) {
-            return true;
-        }
-    } while (FindNextFileA(find.get(), &fd));
-    return false;
-}
-
-// The uninstaller's own script: its path with ".txt".
-Text OwnScriptOf(const RemovalContext& ctx) {
-    const size_t dot = ctx.ownPath.rfind('.');
-    return dot == Text::npos ? Text() : ctx.ownPath.substr(0, dot) + ".txt";
 }
 
 // True when a folder above the path is a link: a tree named through it lies elsewhere.
@@ -302,6 +273,14 @@ RemovalContext MakeRemovalContext(const UninstallWorkLists& lists, const Text& o
             ctx.former.Add(FormerFile{canonical, kept.kept});
     }
     ctx.registryRows = lists[WorkList::RegistryOp];
+    // Judged before any key goes: the record's entry is gone once the entry's item is handled.
+    for (const Text& item : lists[WorkList::RegKey]) {
+        const Text key = Trim(item), name = EntryNameOfKey(key);
+        Text named;
+        if (!name.empty() &&
+            OwnerOfEntry(EntryKeyOf(name), ctx.ownPath, &named) == EntryOwner::Another)
+            ctx.othersEntries.emplace(RegKeyId(key), named);
+    }
     return ctx;
 }
 
@@ -314,8 +293,8 @@ ItemResult RemoveFileItem(const RemovalContext& ctx, const Text& item) {
     if (IsSharedItem(ctx, file)) return {true, true, "shared: goes with its count"};
     const TextList kept = ctx.former.KeptFilesOf(file);
     if (ctx.layersStored) {
-        const FileWithdrawal w =
-            WithdrawFileLayer(OwnScriptOf(ctx), file, FileScriptLayer(true, FirstThere(kept)));
+        const FileWithdrawal w = WithdrawFileLayer(ScriptPathOfEngine(ctx.ownPath), file,
+                                                   FileScriptLayer(true, FirstThere(kept)));
         if (w.recorded && !w.ok) return {false, true, "layers of the file not written, kept"};
         if (w.recorded && !w.putBack) return {true, true, "another product's layer on it: stays"};
         if (w.recorded && !w.state.empty()) return TakeAndPutBack(file, {w.state});
@@ -401,12 +380,12 @@ ItemResult ForceRemoveDirItem(const RemovalContext& ctx, const Text& item) {
     }
     if (!IsExistingDir(dir)) return {true, true, "not found"};
     const bool own = IsSameFolder(dir, ctx.ownDir) || IsSameFolder(dir, ctx.ownRealDir);
-    // Another product installed into it: this product's files went by their own lines, and
-    // the rest is not its to take.
-    if (HoldsAnotherUninstallScript(dir, OwnScriptOf(ctx))) {
+    // Another product installed into it, or names what lies in it: this product's files went by
+    // their own lines, and the rest is not its to take.
+    if (UsedByAnotherProduct(dir, ScriptPathOfEngine(ctx.ownPath))) {
         if (own) return {true, true, "left for the self-deletion"};
         RemoveDirectoryA(dir.c_str());
-        return {true, true, "another product's uninstaller in it, only this product's files taken"};
+        return {true, true, "another product still uses it, only this product's files taken"};
     }
     const bool removed = RemoveTreeKeeping(ctx.protection, dir);
     if (own) return {true, true, "left for the self-deletion"};
@@ -427,12 +406,16 @@ ItemResult RemoveDirItem(const RemovalContext& ctx, const Text& item) {
     const Text why = ErrorReason("remove");
     if (IsSameFolder(dir, ctx.ownDir)) return {true, true, "left for the self-deletion"};
     if (IsDirFailureExcused(ctx.protection, dir)) return {true, true, why + ", excused"};
+    if (UsedByAnotherProduct(dir, ScriptPathOfEngine(ctx.ownPath)))
+        return {true, true, why + ", another product still uses it"};
     return {false, true, why};
 }
 
-ItemResult RemoveRegKeyItem(const RemovalContext&, const Text& item) {
+ItemResult RemoveRegKeyItem(const RemovalContext& ctx, const Text& item) {
     const Text key = Trim(item); // the text the filter judged is the text deleted
     if (IsProtectedRegistryKey(key)) return Refused("shared or top-level key");
+    if (auto other = ctx.othersEntries.find(RegKeyId(key)); other != ctx.othersEntries.end())
+        return {true, true, "another program's entry (it starts " + other->second + "), kept"};
     if (!DeleteRegKey(key)) return {false, true, "delete failed"};
     return {true, true, "deleted"};
 }

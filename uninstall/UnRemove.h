@@ -6,6 +6,8 @@
 #include "UnFilters.h"
 #include "UnScript.h"
 
+#include <map>
+
 namespace zk {
 
 // What one handler decided about one item.
@@ -35,6 +37,10 @@ struct RemovalContext {
     TextList registryRows;
     // The machine holds records of layers (FileLayers.h): a file may be several products'.
     bool layersStored = false;
+    // The REMOVE_REG_KEY items that are Add/Remove entries, or their cache records, of another
+    // program by the time the run starts (the entry names another uninstaller), by RegKeyId,
+    // with what the entry names.
+    std::map<Text, Text> othersEntries;
 };
 // From the script's DONT_REMOVE_DIR, DONT_REMOVE_JUST_DIR and AVOID_ERR_REMOVE_DIR lists
 // (entries made canonical, with their real form beside those named through a link; empty and
@@ -65,16 +71,20 @@ ItemResult RemoveFontItem(const RemovalContext& ctx, const Text& item);
 
 // FORCE_REMOVE_DIR and FORCE_REMOVE_FOLDER: the folder with its contents, except the
 // DONT_REMOVE_DIR subtrees and the folders on the way to them; links are removed, never
-// entered. Windows' own folders and the drives are refused (success, nothing changed). A tree
-// named through a link is removed where the link leads, behind the same guards; one that the
-// guards refuse there stays and fails the item.
+// entered. A folder another product still uses (UsedByAnotherProduct) keeps all but the
+// product's own files, which went by their own lines. Windows' own folders and the drives are
+// refused (success, nothing changed). A tree named through a link is removed where the link leads,
+// behind the same guards; one that the guards refuse there stays and fails the item.
 ItemResult ForceRemoveDirItem(const RemovalContext& ctx, const Text& item);
 // REMOVE_DIR and REMOVE_FOLDER: an empty folder. A protected folder is not reported; a
-// failure is excused by AVOID_ERR_REMOVE_DIR.
+// failure is excused by AVOID_ERR_REMOVE_DIR, and where another product still uses the folder
+// (UsedByAnotherProduct): that product's uninstallation takes it.
 ItemResult RemoveDirItem(const RemovalContext& ctx, const Text& item);
 
 // REMOVE_REG_KEY: the key and everything below it; a missing key counts as removed. Keys
-// every program shares, and keys too short to be a product's, are refused.
+// every program shares, and keys too short to be a product's, are refused; an Add/Remove entry
+// and its cache record stay once the entry names another uninstaller (another program wrote
+// it since).
 ItemResult RemoveRegKeyItem(const RemovalContext& ctx, const Text& item);
 // REMOVE_EMPTY_REG_KEY: the key when it holds neither a key nor a value (a parent the
 // installation made, which others may have used since); refused as REMOVE_REG_KEY refuses.

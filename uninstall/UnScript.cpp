@@ -55,13 +55,6 @@ Text GetUserVariable(const TextList& lines, const Text& name) {
     return {};
 }
 
-Text ExtractCommandArgument(const Text& line) {
-    const size_t open = line.find('(');
-    const size_t close = line.rfind(')');
-    if (open == Text::npos || close == Text::npos || close < open) return {};
-    return line.substr(open + 1, close - open - 1);
-}
-
 WorkList MatchCommand(const Text& trimmedLine) {
     for (const CommandName& c : kCommands)
         if (trimmedLine.starts_with(c.keyword)) return c.list;

@@ -22,9 +22,6 @@ inline bool IsFlagOn(const Text& value) {
 // other name is empty. Names ignore case.
 Text GetUserVariable(const TextList& lines, const Text& name);
 
-// Text between the first "(" and the last ")", raw; empty unless a "(" stands before a ")".
-Text ExtractCommandArgument(const Text& line);
-
 // The work lists, in the order their keywords are matched.
 enum class WorkList {
     ExecutionDll,

@@ -67,6 +67,15 @@ std::string SlowCopyFiles(const Package& p, int count) {
            Line("SET_SUB_DIR", "<Application Folder>\\data") + Line("SET_COPY_FILES", list);
 }
 
+void StockToolPackage(const Package& p) {
+    p.Stock();
+    p.Source("tool.exe", "the product's program");
+    p.Script(SilentScript(p, Line("SET_PROG_EXE_NAME", "<Application Folder>\\tool.exe") +
+                                 Line("SET_GROUP_DATA", "|Main|Main files|10|1|0|1|1|1|0|") +
+                                 Line("SET_SUB_DIR", "<Application Folder>") +
+                                 Line("SET_COPY_FILES", "tool.exe")));
+}
+
 // Setup.exe of the package to its end; its exit code (-1: still running after the wait).
 long RunSetup(const Package& p, DWORD ms) {
     zkui::Program setup = zkui::Start(p.src + "\\Setup.exe", "", p.src);
@@ -77,11 +86,15 @@ long RunSetup(const Package& p, DWORD ms) {
 // another is named), as the control panel starts it: confirmation answered Yes, the removal
 // waited for, the window closed, its own removal waited for. Returns the summary box's text
 // ("" when none came).
-std::string UninstallFromEntry(const Package& p, const std::string& entryKey) {
+std::string UninstallFromEntry(const Package& p, const std::string& entryKey, long* exitCode) {
     std::string command = ReadValue(HKEY_LOCAL_MACHINE, entryKey.empty() ? p.EntryKey() : entryKey,
                                     "UnInstallString");
     if (command.size() > 1 && command[0] == '"')
         command = command.substr(1, command.find('"', 1) - 1);
+    return RunUninstaller(p, command, exitCode);
+}
+
+std::string RunUninstaller(const Package& p, const std::string& command, long* exitCode) {
     if (!zktest::Exists(command)) {
         ADD_FAILURE() << "no uninstaller at " << command;
         return {};
@@ -110,7 +123,9 @@ std::string UninstallFromEntry(const Package& p, const std::string& entryKey) {
         if (IsWindowEnabled(zkui::ChildById(form, ids::UnCloseButton))) break;
     }
     zkui::Click(zkui::ChildById(form, ids::UnCloseButton));
-    EXPECT_GE(un.Wait(), 0);
+    const long code = un.Wait();
+    EXPECT_GE(code, 0);
+    if (exitCode) *exitCode = code;
     return summary;
 }
 

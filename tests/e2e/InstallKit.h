@@ -64,13 +64,19 @@ std::string SilentScript(const Package& p, const std::string& more);
 // `count` files of 64 KiB for App\data, copied (not moved), so that the copy takes a while: the
 // script's rows without their group.
 std::string SlowCopyFiles(const Package& p, int count);
+// The package of a product whose one file is its program, "tool.exe" in its folder
+// (SET_PROG_EXE_NAME), stocked again for another run.
+void StockToolPackage(const Package& p);
 // Setup.exe of the package to its end; its exit code (-1: still running after the wait).
 long RunSetup(const Package& p, DWORD ms = 60000);
 // The uninstaller from the Add/Remove entry's UnInstallString (the package's own key unless
 // another is named), as the control panel starts it: confirmation answered Yes, the removal
 // waited for, the window closed, its own removal waited for. Returns the summary box's text
-// ("" when none came).
-std::string UninstallFromEntry(const Package& p, const std::string& entryKey = "");
+// ("" when none came); `exitCode` (when given) takes the uninstaller's.
+std::string UninstallFromEntry(const Package& p, const std::string& entryKey = "",
+                               long* exitCode = nullptr);
+// The same with the uninstaller at `path`, as the user starts it from its folder.
+std::string RunUninstaller(const Package& p, const std::string& path, long* exitCode = nullptr);
 void ExpectLines(const std::vector<std::string>& actual, const std::vector<std::string>& expected,
                  const std::string& what);
 // Setup.log without its date and system lines (they change from run to run).

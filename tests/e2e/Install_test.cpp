@@ -366,8 +366,10 @@ TEST_P(ExitCode, TellsAFailedOrCancelledRunFromAnInstalledOne) {
     const std::string fault = c.fault;
     if (fault == "engine") DeleteFileA((p.src + "\\UnInstall.exe").c_str());
     if (fault == "script") {
+        // The product's own script of an earlier run, read-only now: it cannot be continued.
         CreateDirectoryA(p.app.c_str(), nullptr);
-        CreateDirectoryA(p.App("UnInstall.txt").c_str(), nullptr);
+        zktest::WriteBytes(p.App("UnInstall.txt"), "PROG_NAME=" + p.name + "\r\n");
+        SetFileAttributesA(p.App("UnInstall.txt").c_str(), FILE_ATTRIBUTE_READONLY);
     }
     p.Source("a.txt", "plain a");
     const std::string files = fault == "source" ? "a.txt|gone.txt" : "a.txt";
@@ -404,6 +406,8 @@ TEST_P(ExitCode, TellsAFailedOrCancelledRunFromAnInstalledOne) {
     }
     EXPECT_EQ(zktest::ReadBytes(p.root + "\\canary.txt"), kCanary);
     if (fault == "source") UninstallFromEntry(p); // what arrived has its uninstaller
+    if (fault == "script")
+        SetFileAttributesA(p.App("UnInstall.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
     zk::DeleteRegKey("HKEY_LOCAL_MACHINE\\" + p.EntryKey());
 }
 
@@ -1387,12 +1391,7 @@ TEST(OwnEntry, AnotherProgramsEntryOfTheSameNameStays) {
     ASSERT_NE(theirsBefore.find("UnInstallString = "), std::string::npos) << theirsBefore;
 
     for (int run = 0; run < 2; ++run) {
-        p.Stock();
-        p.Source("tool.exe", "the product's program");
-        p.Script(SilentScript(p, Line("SET_PROG_EXE_NAME", "<Application Folder>\\tool.exe") +
-                                     Line("SET_GROUP_DATA", "|Main|Main files|10|1|0|1|1|1|0|") +
-                                     Line("SET_SUB_DIR", "<Application Folder>") +
-                                     Line("SET_COPY_FILES", "tool.exe")));
+        StockToolPackage(p);
         ASSERT_EQ(RunSetup(p), 0) << "run " << run + 1;
     }
     EXPECT_EQ(zktest::RegSnapshot(hklm + theirs), theirsBefore);

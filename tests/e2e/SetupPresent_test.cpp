@@ -240,8 +240,9 @@ TEST(Music, FixedSliderOnTheCopyPageWhileTheMusicPlays) {
     ASSERT_TRUE(r.WaitTitle("Installing"));
     HWND slider = r.Control(ids::Slider1), speaker = r.Control(ids::Image2);
     ASSERT_TRUE(slider && speaker);
-    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(slider) != FALSE; }, 10000));
-    EXPECT_TRUE(IsWindowVisible(speaker));
+    // The slider and then its speaker are shown: both awaited, the second may come a moment later.
+    EXPECT_TRUE(
+        WaitFor([&] { return IsWindowVisible(slider) && IsWindowVisible(speaker); }, 10000));
     const RECT bar1 = zkui::ChildBox(r.Control(ids::ProgressBar1)),
                bar2 = zkui::ChildBox(r.Control(ids::ProgressBar2)), s = zkui::ChildBox(slider);
     EXPECT_EQ(bar1.right - bar1.left, before.right - before.left + 6);

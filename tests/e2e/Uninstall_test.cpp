@@ -340,6 +340,8 @@ TEST(Uninstall, SharedRegistryKeysStayWhateverTheSpellingAndTheProductsOwnKeysGo
     };
     for (const std::string& key : ownKeys)
         ASSERT_TRUE(zk::WriteRegValue(key + "\\Sub", "v", "x", false)) << key;
+    // The entry starts this uninstaller: one that names another is another program's and stays.
+    ASSERT_TRUE(zk::WriteRegValue(ownKeys[0], "UnInstallString", p.Exe(), false));
     for (const std::string& key : ownCanaries)
         ASSERT_TRUE(zk::WriteRegValue(key, "v", "keep", false)) << key;
     const std::string ownLines =

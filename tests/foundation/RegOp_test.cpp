@@ -330,8 +330,9 @@ TEST(ProductRegistration, UninstallEntryValuesAsWritten) {
     EXPECT_FALSE(RawKeyExists(key));
 }
 
-// An entry belongs to the uninstaller it names: the display name's key unless another
-// uninstaller's (or none) is there, then the first numbered key free or this uninstaller's.
+// An entry belongs to the uninstaller it names: this uninstaller's wherever it is, else the
+// display name's key unless another uninstaller's (or none) is there, then the first numbered
+// key that is free.
 TEST(ProductRegistration, AnotherProgramsEntryIsNeverWrittenOver) {
     const std::string name = "ZkTest RegOp Owned", key = UninstallRoot + name;
     const std::string ours = "C:\\Program Files\\ZkTest\\UnInstall.exe";
@@ -347,6 +348,10 @@ TEST(ProductRegistration, AnotherProgramsEntryIsNeverWrittenOver) {
         {"another's", {{key, "C:\\Other\\uninst.exe"}}, numbered(2)},
         {"one naming none", {{key, ""}}, numbered(2)},
         {"ours numbered", {{key, "C:\\Other\\uninst.exe"}, {numbered(2), ours}}, numbered(2)},
+        {"ours numbered, the name freed since", {{numbered(2), ours}}, numbered(2)},
+        {"ours after another's and a free one",
+         {{key, "C:\\Other\\uninst.exe"}, {numbered(3), ours}},
+         numbered(3)},
         {"two others",
          {{key, "C:\\Other\\uninst.exe"}, {numbered(2), "C:\\Third\\uninst.exe"}},
          numbered(3)},

@@ -401,36 +401,6 @@ TEST(UninstallWriter, ContinuesAnExistingScript) {
     zktest::RemoveScratch(dir);
 }
 
-// One folder, several products: each finds its own script by the PROG_NAME of its header (a
-// scrambled one too), a new product the first name no product holds; a stamp keeps its place.
-TEST(UninstallWriter, EveryProductFindsAScriptOfItsOwn) {
-    const Text dir = zktest::ScratchDir("unwriter_own");
-    const auto script = [&](const char* name) { return dir + "\\" + name; };
-    ASSERT_TRUE(
-        zktest::WriteBytes(script("UnInstall.txt"), "SetupType=Typical\r\nPROG_NAME=A\r\n"));
-    ASSERT_TRUE(zktest::WriteBytes(script("UnInstall_2.txt"),
-                                   ScrambleText("SetupType=Typical\r\nPROG_NAME=B\r\n", true)));
-    ASSERT_TRUE(zktest::WriteBytes(script("UnInstall_4.txt"), "PROG_NAME=D\r\n"));
-    ASSERT_TRUE(zktest::WriteBytes(script("UnInstall_v7.txt"), "PROG_NAME=A\r\n"));
-    const struct {
-        const char *product, *stamp, *own;
-    } cases[] = {
-        {"A", "", "UnInstall.txt"},        {"a", "", "UnInstall.txt"}, // names ignore case
-        {"B", "", "UnInstall_2.txt"},      {"D", "", "UnInstall_4.txt"},
-        {"C", "", "UnInstall_3.txt"}, // the first name no product holds
-        {"C", "v7", "UnInstall_v7_2.txt"}, {"A", "v7", "UnInstall_v7.txt"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(OwnUninstallScriptPath(dir, c.stamp, c.product), script(c.own))
-            << c.product << " " << c.stamp;
-    // A script that names no product yet (a run stopped before its header) is continued.
-    ASSERT_TRUE(zktest::WriteBytes(script("UnInstall_3.txt"), "SetupType=Typical\r\n"));
-    EXPECT_EQ(OwnUninstallScriptPath(dir, "", "C"), script("UnInstall_3.txt"));
-    EXPECT_EQ(OwnUninstallScriptPath(dir, "", "E"), script("UnInstall_3.txt"));
-    EXPECT_EQ(OwnUninstallScriptPath(dir, "", "D"), script("UnInstall_4.txt"));
-    zktest::RemoveScratch(dir);
-}
-
 TEST(UninstallWriter, CompleteAfterEveryLine) {
     // What a crash leaves: the file after any line reads back as exactly the lines so far,
     // each ended by CR LF, plain and scrambled.

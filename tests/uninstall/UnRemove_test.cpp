@@ -592,6 +592,50 @@ TEST(RemoveRegKeyItem, DeletesTheProductKeyAndRefusesSharedOnes) {
     DeleteRegKey(base);
 }
 
+// An Add/Remove entry and its cache record go only while the entry names this uninstaller, as
+// judged when the run starts (the entry's own item goes before its record's); another
+// program's entry that took the name since stays whole, however the script spells the key.
+TEST(RemoveRegKeyItem, AnEntryGoesOnlyWhileItNamesThisUninstaller) {
+    const Text own = "C:\\P\\UnInstall.exe";
+    const Text ours = "ZkTest unremove ours", theirs = "ZkTest unremove theirs",
+               orphan = "ZkTest unremove orphan";
+    const auto clear = [&] {
+        for (const Text& name : {ours, theirs, orphan}) {
+            DeleteRegKey(EntryKeyOf(name));
+            DeleteRegKey(EntryCacheKeyOf(name));
+        }
+    };
+    clear();
+    ASSERT_TRUE(
+        WriteRegValue(EntryKeyOf(ours), "UnInstallString", "\"c:\\p\\uninstall.exe\"", false));
+    ASSERT_TRUE(
+        WriteRegValue(EntryKeyOf(theirs), "UnInstallString", "C:\\Other\\uninst.exe", false));
+    for (const Text& name : {ours, theirs, orphan})
+        ASSERT_TRUE(WriteRegValue(EntryCacheKeyOf(name), "Changed", "0", true));
+    const struct {
+        Text item;
+        bool stays;
+    } cases[] = {
+        {EntryKeyOf(ours), false},
+        {EntryCacheKeyOf(ours), false},
+        {UpperCase(EntryKeyOf(theirs)) + "\\", true},
+        {EntryCacheKeyOf(theirs), true},
+        {EntryCacheKeyOf(orphan), false}, // no entry names anyone: the record is the product's
+    };
+    UninstallWorkLists lists;
+    for (const auto& c : cases) lists[WorkList::RegKey].push_back(c.item);
+    const RemovalContext ctx = MakeRemovalContext(lists, own);
+    for (const auto& c : cases) {
+        const ItemResult r = RemoveRegKeyItem(ctx, c.item);
+        EXPECT_TRUE(r.success) << c.item << ": " << r.reason;
+        EXPECT_EQ(RegKeyExists(c.item), c.stays) << c.item << ": " << r.reason;
+        if (c.stays) {
+            EXPECT_NE(r.reason.find("C:\\Other\\uninst.exe"), Text::npos) << r.reason;
+        }
+    }
+    clear();
+}
+
 // A parent key the installation made goes only when nothing is left in it.
 TEST(RemoveEmptyRegKeyItem, TakesAKeyOnlyWhenNothingIsInIt) {
     const Text base = zktest::ScratchKey("unremove_emptykey");
