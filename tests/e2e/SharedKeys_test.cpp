@@ -186,12 +186,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeyOfAnotherProduct, ::testing::ValuesIn(KeyRuns
                              return std::string(info.param.what.name) + "_" + info.param.order.name;
                          });
 
-// Products of one company: the first one's user-information key makes the company key, the
-// others write their own below it. The company key goes with the last of them; one that was
-// there before the first stays with what another program had in it.
+// Products of one company: the first one's user-information key (or its product key) makes
+// the company key, the others write their own below it. The company key goes with the last of
+// them; one that was there before the first stays with what another program had in it.
 struct CompanyCase {
     const char* name;
     bool companyThere;
+    bool productKey; // registered as an application: the product key under the company
     Order order;
 };
 
@@ -229,7 +230,8 @@ TEST_P(CompanyKey, GoesWithTheLastProductThatHoldsIt) {
     };
     for (const char* c = o.in; *c; ++c) {
         products.Add(std::string("keys_co_") + GetParam().name, *c,
-                     Line("SET_COMPANY_NAME", company));
+                     Line("SET_COMPANY_NAME", company) +
+                         (GetParam().productKey ? Line("SET_REGISTER_AS_APPLICATION") : ""));
         ASSERT_EQ(RunSetup(products.packages.at(*c)), 0) << *c;
         installed += *c;
         expectInfoKeys("after installing " + installed);
@@ -244,11 +246,13 @@ TEST_P(CompanyKey, GoesWithTheLastProductThatHoldsIt) {
     products.ExpectCanaries();
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, CompanyKey,
-                         ::testing::Values(CompanyCase{"made_ab_a_b", false, {"", "AB", "AB"}},
-                                           CompanyCase{"made_ab_b_a", false, {"", "AB", "BA"}},
-                                           CompanyCase{"made_abc_a_c_b", false, {"", "ABC", "ACB"}},
-                                           CompanyCase{"there_ab_a_b", true, {"", "AB", "AB"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Orders, CompanyKey,
+    ::testing::Values(CompanyCase{"made_ab_a_b", false, false, {"", "AB", "AB"}},
+                      CompanyCase{"made_ab_b_a", false, false, {"", "AB", "BA"}},
+                      CompanyCase{"made_abc_a_c_b", false, false, {"", "ABC", "ACB"}},
+                      CompanyCase{"product_key_ab_a_b", false, true, {"", "AB", "AB"}},
+                      CompanyCase{"there_ab_a_b", true, false, {"", "AB", "AB"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
