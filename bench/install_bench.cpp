@@ -4,7 +4,9 @@
 // InflateFile, and against the lean copy (the same, each file read and written by its own
 // calls on one pair of handles: the floor for sources that are files of their own). Payloads: 1,000
 // files of `MiB` in all and 1,000 and 10,000 files of 4 KiB (the scaling), each stored and as "._z"
-// streams, and an install of nothing (the engine's start and end). Both copy (SET_USE_COPY); the
+// streams, 1,000 files of 4 KiB over 1,000 that were there (every run's target made first with
+// the same tree, as another program left it; against the fresh row), and an install of nothing
+// (the engine's start and end). Both copy (SET_USE_COPY); the
 // sources stand in a sub-folder of the engine's folder, which the engine searches as its origin
 // tree and never consumes. Setup.exe's peak working set is read while it runs. Each row prints its
 // target beside it.
@@ -17,10 +19,11 @@
 // races an NSIS installer of the same files, built by the host's makensis when the bench asks
 // for it with a ".request" file (scripts/bench.sh answers).
 // Usage: install_bench [MiB] [--rounds N] [--tmpfs D:] [--setup PATH] [--compare PATH] [--nsis]
-//                      [--only empty,large,small1k,small10k]
+//                      [--only empty,large,small1k,small10k,over1k]
 //        (default 512 MiB, 3 rounds; work under C:\zkbench\install and D:\zkbench)
 #include "BenchClock.h"
 #include "BenchTree.h"
+#include "FileLayers.h"
 #include "Files.h"
 #include "Handles.h"
 
@@ -42,6 +45,8 @@ using zkbench::Tree;
 namespace {
 
 constexpr double RatioTarget = 1.2, EmptyTarget = 0.25, ScalingTarget = 11, PeakTargetMiB = 32;
+// Files that were there replaced (each former one kept aside): Setup.exe against its fresh row.
+constexpr double OverFreshTarget = 1.2;
 // Small files: Setup.exe against the lean copy; large files: against NSIS; an install of
 // nothing: seconds beyond NSIS's.
 constexpr double LeanTarget = 1.1, NsisLargeTarget = 1.0, EmptyBeyondNsis = 0.1;
@@ -169,6 +174,15 @@ bool Installed(const Package& p, const Text& target) {
            FileSize(target + "\\" + t.files.back()) == each;
 }
 
+// The records of layers an installation over files that were there leaves on the machine.
+void ForgetLayers(const Package& p, const Text& target) {
+    for (const Text& file : p.tree.files)
+        ChangeLayers(FileLayerThing(target + "\\" + file), [](LayerRecord& r) {
+            r.layers.clear();
+            return true;
+        });
+}
+
 RunResult RunSetup(const Package& p, const Text& exe, const Text& target) {
     // The installation consumes the engine folder's uninstaller: a fresh one per run, of the
     // same build as the engine.
@@ -242,8 +256,8 @@ class Bench {
         : o_(std::move(o)), root_(std::move(root)), tmpfs_(onTmpfs) {}
 
     // Plain, lean, Setup.exe, the earlier Setup.exe and NSIS in turn, the order turning each
-    // round.
-    Row Race(const Package& p, bool small) {
+    // round. over: every target holds the payload's files before its run (not timed).
+    Row Race(const Package& p, bool small, bool over = false) {
         Row row;
         row.files = static_cast<int>(p.tree.files.size());
         row.small = small;
@@ -255,7 +269,9 @@ class Bench {
             for (size_t i = 0; i < order.size(); ++i) {
                 Contender& c = *order[(i + static_cast<size_t>(r)) % order.size()];
                 const Text target = p.dir + "\\" + c.tag + std::to_string(r);
+                if (over && !CopyTree(p.tree.src, target)) c.ok = false;
                 RunResult run = RunOne(p, c, target);
+                if (over) ForgetLayers(p, target);
                 c.ran = true;
                 c.times.push_back(run.seconds);
                 c.peak = std::max(c.peak, run.peak);
@@ -363,6 +379,7 @@ struct PayloadSet {
     const char* key;
     int count;
     int64_t each;
+    bool over = false; // into targets that hold the same files already
 };
 
 Text SetTitle(const PayloadSet& s, int64_t mib, bool packed) {
@@ -377,6 +394,7 @@ Text SetTitle(const PayloadSet& s, int64_t mib, bool packed) {
                  static_cast<long long>(s.each / 1024), packed ? "\"._z\"" : "stored");
     Text t = text;
     if (s.count >= 1000) t.insert(t.find(' ') - 3, ",");
+    if (s.over) t = t.substr(0, t.find(", stored")) + " over 1,000";
     return t;
 }
 
@@ -390,7 +408,8 @@ bool RunAt(Bench& b, const std::vector<std::pair<Text, Text>>& engines) {
     const PayloadSet sets[] = {{"empty", 0, 0},
                                {"large", 1000, o.mib * 1024 * 1024 / 1000},
                                {"small1k", 1000, 4096},
-                               {"small10k", 10000, 4096}};
+                               {"small10k", 10000, 4096},
+                               {"over1k", 1000, 4096, true}};
     bool ok = true;
     double empty = 0;
     std::optional<Row> small1k[2], small10k[2]; // stored, packed
@@ -400,7 +419,7 @@ bool RunAt(Bench& b, const std::vector<std::pair<Text, Text>>& engines) {
         DeleteTree(dir, true);
         CreateDirectoryA(dir.c_str(), nullptr);
         for (bool packed : {false, true}) {
-            if (s.count == 0 && packed) continue;
+            if ((s.count == 0 || s.over) && packed) continue;
             Package p =
                 MakePackage(dir + (packed ? "\\packed" : "\\stored"), SetTitle(s, o.mib, packed),
                             s.count, s.each, packed ? Packing::Packed : Packing::Stored, engines);
@@ -422,10 +441,16 @@ bool RunAt(Bench& b, const std::vector<std::pair<Text, Text>>& engines) {
                     dir, name, NsisScript(files, s.count == 0, packed, name + ".exe"));
                 if (packed) DeleteTree(dir + "\\" + files, true);
             }
-            Row row = b.Race(p, s.count > 0 && s.each < 65536);
+            Row row = b.Race(p, s.count > 0 && s.each < 65536, s.over);
             if (s.count == 0) empty = row.setup.Time();
             PrintRow(b, p, row, empty);
-            if (s.count == 1000 && s.each == 4096) small1k[packed] = row;
+            if (s.over && small1k[false]) {
+                const double fresh = small1k[false]->setup.Time();
+                const double r = fresh > 0 ? row.setup.Time() / fresh : 0;
+                printf("  %-5s   Setup.exe over files that were there / fresh %.2f (<= %.1f: %s)\n",
+                       "", r, OverFreshTarget, Met(r > 0 && r <= OverFreshTarget));
+            }
+            if (s.count == 1000 && s.each == 4096 && !s.over) small1k[packed] = row;
             if (s.count == 10000) small10k[packed] = row;
             ok = RowOk(row) && ok;
             DeleteTree(p.dir, true);

@@ -247,13 +247,13 @@ bool SaveFile(const Text& path, const Text& data, uint32_t date) {
 namespace {
 // The k-th temporary name in a folder that leaves room characters for it; empty when none is
 // left. Not the system's temporary names: they want 14 characters more than a file name.
-Text TempFileName(unsigned k, size_t room) {
+Text TempFileName(unsigned k, size_t room, const char* extension = ".tmp") {
     Text usual = "zk";
     for (unsigned n = k;; n /= 16) {
         usual.insert(2, 1, "0123456789abcdef"[n % 16]);
         if (n < 16) break;
     }
-    usual += ".tmp";
+    usual += extension;
     if (usual.size() <= room) return usual;
     static const char digits[] = "~0123456789abcdefghijklmnopqrstuvwxyz";
     const unsigned base = sizeof digits - 1;
@@ -264,14 +264,35 @@ Text TempFileName(unsigned k, size_t room) {
     }
     return shortName.size() <= room ? shortName : Text();
 }
+
+// Where a name beside the target fits: wherever the target fits. A target the system takes may
+// be longer than MAX_PATH allows (Wine's limit is one more).
+size_t RoomBeside(const Text& folder, const Text& name) {
+    const size_t limit = MAX_PATH - 1;
+    return std::max(folder.size() < limit ? limit - folder.size() : 0, name.size());
+}
 } // namespace
+
+Text FreeNameBeside(const Text& target, unsigned* next) {
+    const Text folder = FolderPart(target), name = NamePart(target);
+    if (folder.empty()) return {};
+    const size_t room = RoomBeside(folder, name);
+    for (unsigned k = next ? *next : 0; k < 65536; ++k) {
+        const Text candidate = TempFileName(k, room, ".old");
+        if (candidate.empty()) return {};
+        if (TextEquals(candidate, name) ||
+            AttributesOf(folder + candidate) != INVALID_FILE_ATTRIBUTES)
+            continue;
+        if (next) *next = k + 1;
+        return folder + candidate;
+    }
+    return {};
+}
 
 Text CreateTempFileBeside(const Text& target, const TempNamedProc& named) {
     const Text folder = FolderPart(target), name = NamePart(target);
     if (folder.empty()) return {};
-    // A target the system takes may be longer than MAX_PATH allows (Wine's limit is one more).
-    const size_t limit = MAX_PATH - 1;
-    const size_t room = std::max(folder.size() < limit ? limit - folder.size() : 0, name.size());
+    const size_t room = RoomBeside(folder, name);
     for (unsigned k = 0; k < 4096; ++k) {
         const Text candidate = TempFileName(k, room);
         if (candidate.empty()) return {};

@@ -53,6 +53,11 @@ using TempNamedProc = std::function<bool(const Text& path)>;
 // "zk0.tmp", "zk1.tmp" ..., or shorter names where the folder leaves less room, so that it fits
 // wherever the target fits. Empty when none can be made.
 Text CreateTempFileBeside(const Text& target, const TempNamedProc& named = nullptr);
+// A name beside the target that nothing has, for the file there to be moved to (not made: a
+// rename keeps the file whole): "zk0.old", "zk1.old" ... or shorter names where the folder
+// leaves less room. Empty when none is free. `next`, when given, is where the search starts
+// and is left after the name found: a caller that fills one folder asks each name once.
+Text FreeNameBeside(const Text& target, unsigned* next = nullptr);
 // Puts a finished temporary file in place of the target (also on 9x, which has no MoveFileEx).
 bool ReplaceFileWith(const Text& temporary, const Text& target);
 

@@ -59,6 +59,10 @@ Text IniFileId(const Text& file) {
     return UpperCase(Trim(file));
 }
 
+Text FileId(const Text& path) {
+    return UpperCase(Trim(path));
+}
+
 } // namespace
 
 Text FormerRegValueRow(const FormerRegValue& v) {
@@ -76,6 +80,20 @@ Text FormerEnvValueRow(const FormerEnvValue& v) {
 
 Text IniSectionRow(const Text& file, const Text& section) {
     return Row({file, section});
+}
+
+Text FormerFileRow(const FormerFile& f) {
+    return Row({f.target, f.kept});
+}
+
+bool ParseFormerFile(const Text& row, FormerFile& f) {
+    TextList fields;
+    if (!FieldsOf(row, 2, fields) || Trim(fields[0]).empty() || Trim(fields[1]).empty() ||
+        FileId(fields[0]) == FileId(fields[1]))
+        return false;
+    f.target = Trim(fields[0]);
+    f.kept = Trim(fields[1]);
+    return true;
 }
 
 bool ParseFormerRegValue(const Text& row, FormerRegValue& v) {
@@ -179,6 +197,10 @@ void FormerState::Add(const FormerEnvValue& v) {
     envValues_.emplace(Joined({v.name, v.system ? "S" : "U"}), v);
 }
 
+void FormerState::Add(const FormerFile& f) {
+    keptFiles_.emplace(FileId(f.target), f.kept);
+}
+
 bool FormerState::KeyWasThere(const Text& key) const {
     return keys_.count(RegKeyId(key)) != 0;
 }
@@ -197,6 +219,13 @@ const FormerIniValue* FormerState::IniValue(const Text& file, const Text& sectio
 const FormerEnvValue* FormerState::EnvValue(const Text& name, bool system) const {
     auto it = envValues_.find(Joined({name, system ? "S" : "U"}));
     return it == envValues_.end() ? nullptr : &it->second;
+}
+
+TextList FormerState::KeptFilesOf(const Text& target) const {
+    TextList kept;
+    const auto range = keptFiles_.equal_range(FileId(target));
+    for (auto it = range.first; it != range.second; ++it) kept.push_back(it->second);
+    return kept;
 }
 
 } // namespace zk

@@ -31,6 +31,12 @@ struct FormerEnvValue {
     Text value;
 };
 
+// A file that was there where the product installs one: moved aside under a name of its own
+// beside it (a rename: its bytes, attributes and times stay), put back when the product's goes.
+struct FormerFile {
+    Text target, kept;
+};
+
 // The records' arguments, "|"-framed rows whose data is a hex list (BytesToHexList): no text of
 // the machine can end a field or a line. The row fields come from the setup script's rows,
 // which hold no "|".
@@ -38,12 +44,14 @@ Text FormerRegValueRow(const FormerRegValue& v);           // |key|name|type|dat
 Text FormerIniValueRow(const FormerIniValue& v);           // |file|section|key|value|line|
 Text FormerEnvValueRow(const FormerEnvValue& v);           // |name|User or System|type|value|
 Text IniSectionRow(const Text& file, const Text& section); // |file|section|
+Text FormerFileRow(const FormerFile& f);                   // |target|kept|
 // False for an argument that is no whole record (a missing key, name or file, a type that is
 // no number, data that is no hex list).
 bool ParseFormerRegValue(const Text& row, FormerRegValue& v);
 bool ParseFormerIniValue(const Text& row, FormerIniValue& v);
 bool ParseFormerEnvValue(const Text& row, FormerEnvValue& v);
 bool ParseIniSectionRow(const Text& row, Text& file, Text& section);
+bool ParseFormerFile(const Text& row, FormerFile& f);
 
 // What an expanded registry row's "Create" writes (|key|name|data|...|type|): the type and bytes
 // its type word gives; false for a type word that writes no value.
@@ -67,17 +75,22 @@ class FormerState {
     void Add(const FormerRegValue& v);
     void Add(const FormerIniValue& v);
     void Add(const FormerEnvValue& v);
+    void Add(const FormerFile& f);
 
     bool KeyWasThere(const Text& key) const;
     const FormerRegValue* RegValue(const Text& key, const Text& name) const;
     const FormerIniValue* IniValue(const Text& file, const Text& section, const Text& key) const;
     const FormerEnvValue* EnvValue(const Text& name, bool system) const;
+    // Every name the target's former file was to be moved to, in script order: a run may have
+    // tried more than one, and only where one is there did the move happen.
+    TextList KeptFilesOf(const Text& target) const;
 
   private:
     std::set<Text> keys_;
     std::map<Text, FormerRegValue> regValues_;
     std::map<Text, FormerIniValue> iniValues_;
     std::map<Text, FormerEnvValue> envValues_;
+    std::multimap<Text, Text> keptFiles_;
 };
 
 } // namespace zk

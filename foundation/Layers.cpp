@@ -21,22 +21,26 @@ constexpr DWORD LockWaitMs = 60000; // a run holds the lock for one record's cha
 
 // One process at a time changes records: a wait on a machine-wide mutex. A holder that died
 // leaves it abandoned, which hands it on.
+// The mutex is opened once per process: its creation by name costs more than a record's change
+// (an installation changes one per file it keeps aside).
 class StoreLock {
   public:
-    StoreLock() : mutex_(CreateMutexA(nullptr, FALSE, "ZelkonLayerStore")) {
+    StoreLock() {
+        static const UniqueHandle mutex(CreateMutexA(nullptr, FALSE, "ZelkonLayerStore"));
+        mutex_ = mutex.get();
         if (!mutex_) return;
-        const DWORD r = WaitForSingleObject(mutex_.get(), LockWaitMs);
+        const DWORD r = WaitForSingleObject(mutex_, LockWaitMs);
         held_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
     }
     ~StoreLock() {
-        if (held_) ReleaseMutex(mutex_.get());
+        if (held_) ReleaseMutex(mutex_);
     }
     StoreLock(const StoreLock&) = delete;
     StoreLock& operator=(const StoreLock&) = delete;
     bool Held() const { return held_; }
 
   private:
-    UniqueHandle mutex_;
+    HANDLE mutex_ = nullptr;
     bool held_ = false;
 };
 

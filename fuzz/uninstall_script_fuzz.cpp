@@ -71,6 +71,15 @@ void CheckFormerRecords(const UninstallWorkLists& lists) {
             abort();
         if (!former.EnvValue(env.name, env.system)) abort();
     }
+    FormerFile file, fileAgain;
+    for (const Text& row : lists[WorkList::RestoreFile]) {
+        if (!ParseFormerFile(row, file)) continue;
+        if (!ParseFormerFile(FormerFileRow(file), fileAgain) || fileAgain.target != file.target ||
+            fileAgain.kept != file.kept)
+            abort();
+        const TextList kept = former.KeptFilesOf(file.target);
+        if (std::find(kept.begin(), kept.end(), file.kept) == kept.end()) abort();
+    }
     for (const Text& top : lists[WorkList::KeepRegKey])
         for (const Text& row : lists[WorkList::RegistryOp]) {
             const TextList levels = RegKeyLevels(top, ListItem(row, 0));

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Common.h"
+#include "FileLayers.h"
 #include "Layers.h"
 #include "RegOp.h"
 #include "SFormer.h"
@@ -42,13 +43,16 @@ bool Stopped(const InstallHost& host) {
     return host.stopRequested && host.stopRequested();
 }
 
-// A file where none was is recorded, with the engine folder's copy when the install took it.
+// A file where none was is recorded, with the engine folder's copy when the install took it;
+// so is one put where the file that was there went aside.
 bool Install(const InstallHost& host, const InstallFileRequest& request) {
     const bool fresh = !IsExistingFile(request.target);
     if (!host.installFile || !host.installFile(request)) return false;
-    if (fresh && host.made) {
+    const Text kept = host.keptAside ? host.keptAside(request.target) : Text();
+    if ((fresh || !kept.empty()) && host.made) {
+        if (host.uninstall) host.made->owner = CanonicalizePath(host.uninstall->Path());
         const bool consumed = !request.keepSource && !IsExistingFile(request.source);
-        host.made->files.push_back({request.target, consumed ? request.source : Text()});
+        host.made->files.push_back({request.target, consumed ? request.source : Text(), kept});
     }
     return true;
 }
@@ -144,6 +148,25 @@ bool RegisterAppPathOf(const InstallHost& host, const Text& program) {
     return true;
 }
 
+// The auto-update program and its running copy ("X_" and its name) are the product's where
+// nothing of their names was there, or where its script already claims them: the uninstaller
+// ends and deletes only those. Another program's of the same name is never the product's.
+bool ClaimAutoUpdateNames(const InstallHost& host, const Text& name) {
+    for (const Text& file : {name, "X_" + name}) {
+        const Text path = FixSlash(host.targetDir, true) + file;
+        const Text claim = CommandLine("REMOVE_AUTO_UPDATE_FILE", path);
+        const bool own =
+            !IsExistingFile(path) ||
+            (host.uninstall && (host.uninstall->HasLine(claim) ||
+                                host.uninstall->HasLine(CommandLine("REMOVE_FILE", path))));
+        if (!own)
+            LogLine(host, "Auto update: " + path + " was there, another program's: left as it is");
+        else if (!AddUninstall(host, claim))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Text TopmostMissingKey(const Text& key) {
@@ -194,16 +217,19 @@ bool MadeBeforeCopy::HasFile(const Text& path) const {
 
 void TakeBack(MadeBeforeCopy& made) {
     for (auto l = made.layers.rbegin(); l != made.layers.rend(); ++l)
-        ChangeLayers(l->first, [&](LayerRecord& r) {
-            WithdrawLayer(r, l->second, "", {}, [](const Text&, const Text&) { return false; });
+        ChangeLayers(*l, [&](LayerRecord& r) {
+            WithdrawLayer(r, made.owner, "", {}, [](const Text&, const Text&) { return false; });
             return true;
         });
     for (auto key = made.keys.rbegin(); key != made.keys.rend(); ++key) DeleteRegKey(*key);
+    const bool layers = !made.owner.empty() && AnyLayersStored();
     for (auto f = made.files.rbegin(); f != made.files.rend(); ++f) {
+        if (layers) WithdrawFileLayer(made.owner, f->target, FileScriptLayer(false, Text()));
         SetFileAttributesA(f->target.c_str(), FILE_ATTRIBUTE_NORMAL);
         if (f->consumed.empty() || IsExistingFile(f->consumed) ||
             !MoveFileExA(f->target.c_str(), f->consumed.c_str(), MOVEFILE_COPY_ALLOWED))
             DeleteFileA(f->target.c_str());
+        if (!f->kept.empty()) MoveFileExA(f->kept.c_str(), f->target.c_str(), 0);
     }
     made = {};
 }
@@ -265,8 +291,7 @@ bool WriteUninstallHeader(const InstallHost& host) {
 
     FirstRemovalTexts first;
     first.scriptPath = host.uninstall->Path();
-    if (s.GetCreateSetupLog() && !host.setupLogExisted)
-        first.setupLogPath = FixSlash(host.targetDir, true) + "Setup.log";
+    if (s.GetCreateSetupLog()) first.setupLogPath = host.setupLogPath;
     if (s.GetUsesCommonFolder()) {
         first.commonFolder = host.sharedDir;
         first.commonOwner = OwnerByHost(host, host.sharedDir);
@@ -358,6 +383,7 @@ bool WriteAppRegistrationAndInfo(const InstallHost& host, TOriginalInfoFile& inf
     }
     const Text autoUpdate = s.GetAutoUpdateExeFileName();
     if (!autoUpdate.empty()) {
+        written = ClaimAutoUpdateNames(host, FileNameOfPath(autoUpdate)) && written;
         InstallFileRequest r = EngineFileRequest(host, autoUpdate);
         r.removalLines = true;
         if (IsExistingFile(r.source)) Install(host, r);

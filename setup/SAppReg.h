@@ -30,16 +30,19 @@ struct MadeBeforeCopy {
     struct File {
         Text target;
         Text consumed; // the engine folder's copy it was moved from ("" when that stays)
+        Text kept;     // where the file that was there was moved aside ("" when none was)
     };
     std::vector<File> files;
     TextList keys; // the topmost key each write created, its whole tree the run's
-    // The layers the product pushed on keys meanwhile (Layers.h): the thing and the product.
-    std::vector<std::pair<Text, Text>> layers;
+    // The keys, INI files ... the product's layers were pushed on meanwhile (Layers.h).
+    TextList layers;
+    Text owner; // the uninstall script: the owner of the layers
     bool HasFile(const Text& path) const;
 };
-// Removes what `made` names, the last made first: the product's layers, the keys, then the
-// files (a file the engine folder gave up goes back there, so that the setup can run again) -
-// and forgets it.
+// Removes what `made` names, the last made first: the product's layers on what was there, the
+// keys, then the files (a file the engine folder gave up goes back there, so that the setup can
+// run again; a file that was there and was kept aside comes back, the run's layer on it
+// withdrawn) - and forgets it.
 void TakeBack(MadeBeforeCopy& made);
 
 // What the installation steps take from the wizard.
@@ -56,10 +59,13 @@ struct InstallHost {
     std::function<Text(const Text& text, const Text& suffix)> expandDirMacros;
     std::function<void(const Text& line)> addSetupLogLine; // may be unset: no log
     InstallFileProc installFile;
+    // Where the installation of a file moved the file that was at its target aside ("" when it
+    // moved none); unset: none.
+    std::function<Text(const Text& target)> keptAside;
     // Whose a folder is (the copy engine's judgement); unset: no folder is the product's.
     FolderOwnerProc folderOwner;
-    // Setup.log was in the target folder before this run: appended to, and never removed.
-    bool setupLogExisted = false;
+    // The product's own Setup.log in the target folder ("" : none).
+    Text setupLogPath;
     // The run's stop, asked after every copy (copies pump): after it nothing more is made.
     // Unset: the run is never stopped.
     std::function<bool()> stopRequested;

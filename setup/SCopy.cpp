@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "Common.h"
+#include "FileLayers.h"
 #include "Files.h"
+#include "FormerText.h"
 #include "Global.h"
 #include "Handles.h"
 #include "RegOp.h"
@@ -515,7 +517,12 @@ Text TCopyEngine::CreateTemp(const Text& target) {
 }
 
 TCopyEngine::Placed TCopyEngine::PutInPlace(const Text& source, Text staged, const Text& target,
-                                            bool move) {
+                                            bool move, const Text& kept) {
+    // The file that was there goes aside whole (a rename keeps its bytes, attributes and times).
+    // One that refuses, in use, must not be replaced now: the new one waits behind it.
+    const bool aside = !kept.empty() && MoveFileExA(target.c_str(), kept.c_str(), 0);
+    if (!kept.empty() && !aside && IsExistingFile(target))
+        return StageBehind(source, staged, target, kept);
     if (move && staged.empty()) {
         Step(CopyStep{CopyStep::Kind::Bytes, Text(), 5, 10});
         const bool moved = WithTargetMarksCleared(target, [&] {
@@ -526,25 +533,54 @@ TCopyEngine::Placed TCopyEngine::PutInPlace(const Text& source, Text staged, con
         if (moved) return Placed::InPlace;
         // Another volume behind the same letter, or a target in use: the copy's way.
     }
+    // With the file that was there aside, whole, the name is free: the new bytes go straight
+    // under it, as into a fresh target.
+    if (aside && staged.empty()) {
+        if (WriteNewBytes(source, false, target, true) == Written::Done) return Placed::InPlace;
+        MoveFileExA(kept.c_str(), target.c_str(), 0);
+        return Placed::Failed;
+    }
     // The new bytes go beside the target and are renamed over it: the old file stays whole
     // until the new one is (a full disk, a copy that breaks off).
     if (staged.empty()) staged = StageBeside(source, false, target).path;
-    if (staged.empty()) return Placed::Failed;
-    if (WithTargetMarksCleared(target, [&] { return ReplaceFileWith(staged, target); }))
+    if (!staged.empty() &&
+        WithTargetMarksCleared(target, [&] { return ReplaceFileWith(staged, target); }))
         return Placed::InPlace;
-    if (StageForRestart(staged, target)) return Placed::Delayed;
+    if (aside) { // the name was free: nothing to wait for, the file that was there comes back
+        DropFile(staged);
+        MoveFileExA(kept.c_str(), target.c_str(), 0);
+        return Placed::Failed;
+    }
+    if (staged.empty()) return Placed::Failed;
+    if (StageForRestart(staged, target, Text())) return Placed::Delayed;
     DropFile(staged);
     return Placed::Failed;
 }
 
-bool TCopyEngine::StageForRestart(const Text& staged, const Text& target) {
+TCopyEngine::Placed TCopyEngine::StageBehind(const Text& source, Text staged, const Text& target,
+                                             const Text& kept) {
+    if (staged.empty()) staged = StageBeside(source, false, target).path;
+    if (staged.empty()) return Placed::Failed;
+    if (StageForRestart(staged, target, kept)) return Placed::Delayed;
+    DropFile(staged);
+    return Placed::Failed;
+}
+
+// With `kept`, the file there is renamed to it first at the restart, so that the staged one
+// never replaces it.
+bool TCopyEngine::StageForRestart(const Text& staged, const Text& target, const Text& kept) {
     SetFileAttributesA(staged.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (platform_.nt)
-        return MoveFileExA(staged.c_str(), target.c_str(),
+        return (kept.empty() ||
+                MoveFileExA(target.c_str(), kept.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT)) &&
+               MoveFileExA(staged.c_str(), target.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
-    return WritePrivateProfileStringA("Rename", ShortPathOf(target).c_str(),
-                                      ShortPathOf(staged).c_str(),
-                                      platform_.winInitPath.c_str()) != 0;
+    const auto rename = [&](const Text& to, const Text& from) {
+        return WritePrivateProfileStringA("Rename", ShortPathOf(to).c_str(),
+                                          ShortPathOf(from).c_str(),
+                                          platform_.winInitPath.c_str()) != 0;
+    };
+    return (kept.empty() || rename(kept, target)) && rename(target, staged);
 }
 
 namespace {
@@ -699,17 +735,69 @@ bool TCopyEngine::InstallFile(const FileJob& job, bool& delayed) {
         DropFile(staged);
         return KeepFile(job, source, target);
     }
-    if (!linesWritten && !WriteRemovalLines(job, target)) {
+    // Asked before the lines: once they are written, the file is the product's by its script.
+    const Former former = linesWritten ? Former{} : JudgeFormer(job, target);
+    Text kept;
+    if ((!linesWritten && !WriteRemovalLines(job, target)) ||
+        (former.keep && (kept = RecordKeptName(target)).empty())) {
         DropFile(staged);
         return FailFile(source, target, FileOutcome::Failed, Text(), Text(), Text());
     }
-    const Placed placed = PutInPlace(source, staged, target, move);
+    if (former.layer &&
+        !PushLayerOf(target, kept, former.named)) { // the machine's record could not be kept
+        DropFile(staged);
+        return FailToPlace(source, target);
+    }
+    const Placed placed = PutInPlace(source, staged, target, move, kept);
     if (placed == Placed::Failed) return FailToPlace(source, target);
-    return FinishFile(job, target, done, placed, delayed);
+    return FinishFile(job, target, done, placed, delayed, kept);
+}
+
+TCopyEngine::Former TCopyEngine::JudgeFormer(const FileJob& job, const Text& target) {
+    const bool removed = (job.removalLines && !FileFlagKeep(job.flags)) || job.serviceLine;
+    if (!removed || FileFlagShared(job.flags) || placed_.count(PlacedKey(target))) return {};
+    const bool there = IsExistingFile(target);
+    const bool named =
+        NamedByProduct(target) || Ask(cb_.uninstallHasLine, "REMOVE_SERVICE_FILE(" + target + ")");
+    if (there && !named) return {true, true, false};
+    // The product's own by its script, or nothing there: a record of the name still tells
+    // whose the file is (another product's layer above the product's).
+    if (layersStored_ < 0) layersStored_ = AnyLayersStored() ? 1 : 0;
+    if (!layersStored_) return {};
+    const LayerRecord r = LayersOf(FileLayerThing(target));
+    if (r.layers.empty()) return {};
+    const bool onTop = LayerIndexOf(r, Owner()) + 1 == static_cast<int>(r.layers.size());
+    return {there && !onTop, !onTop, named};
+}
+
+Text TCopyEngine::Owner() const {
+    const Text script = cb_.uninstallScriptPath ? cb_.uninstallScriptPath() : Text();
+    const Text canonical = CanonicalizePath(script);
+    return canonical.empty() ? script : canonical;
+}
+
+// The product's layer on the name, before its file comes; kept: where the file there goes.
+bool TCopyEngine::PushLayerOf(const Text& target, const Text& kept, bool named) {
+    const Text owner = Owner();
+    if (owner.empty()) return true; // no script: nothing could withdraw it
+    const Text scriptKept = named && cb_.keptByScript ? cb_.keptByScript(target) : Text();
+    layersStored_ = 1;
+    return PushFileLayer(owner, target, kept, FileScriptLayer(named, scriptKept));
+}
+
+Text TCopyEngine::RecordKeptName(const Text& target) {
+    const Text kept = FreeNameBeside(target, &nextKept_[UpperCaseAnsi(FolderOf(target))]);
+    if (kept.empty()) return {};
+    return AddLine("RESTORE_FILE(" + FormerFileRow({target, kept}) + ")") ? kept : Text();
+}
+
+Text TCopyEngine::KeptAside(const Text& target) const {
+    const auto it = keptAside_.find(PlacedKey(target));
+    return it == keptAside_.end() ? Text() : it->second;
 }
 
 bool TCopyEngine::FinishFile(const FileJob& job, const Text& target, const FileDone& done,
-                             Placed placed, bool& delayed) {
+                             Placed placed, bool& delayed, const Text& kept) {
     if (placed == Placed::InPlace) {
         Log(Continue + "OK");
         // A moved file keeps its source's marks (read-only from a CD); a written one has none.
@@ -723,6 +811,13 @@ bool TCopyEngine::FinishFile(const FileJob& job, const Text& target, const FileD
         delayed = restartNeeded_ = true;
     }
     placed_.insert(PlacedKey(target));
+    if (!kept.empty() && placed == Placed::InPlace) {
+        keptAside_[PlacedKey(target)] = kept;
+        Log("    The file that was there kept as " + kept + ", back at the uninstallation");
+    } else if (!kept.empty()) {
+        Log("    The file that was there is in use: it stays, moved to " + kept +
+            " at the restart");
+    }
     if (FileFlagRegister(job.flags)) comFiles_.push_back(target);
     if (FileFlagFont(job.flags)) fontFiles_.push_back(target);
     // Only now that the target is in place (or staged) may the working copy go.

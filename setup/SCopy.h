@@ -71,6 +71,10 @@ struct CopyCallbacks {
     std::function<bool(const Text& line)> uninstallHasLine;
     // True when another product's uninstall script in the folder removes it as its own.
     std::function<bool(const Text& folder)> madeByAnotherProduct;
+    // The product's uninstall script: the owner of its layers of files (FileLayers.h).
+    std::function<Text()> uninstallScriptPath;
+    // Where the script this run continues kept the file that was at the target ("" none).
+    std::function<Text(const Text& target)> keptByScript;
     std::function<void(const CopyStep& step)> progress;
     std::function<bool()> isAbortRequested; // the run's stop (the user's Exit and the like)
     std::function<bool()> isExitDialogShowing;
@@ -157,6 +161,8 @@ class TCopyEngine {
     const TextList& ComFiles() const { return comFiles_; }
     const TextList& FontFiles() const { return fontFiles_; }
     const Text& SourceDirList() const { return inputs_.sourceDirList; }
+    // Where this run moved the file that was at the target ("" when none was moved aside).
+    Text KeptAside(const Text& target) const;
 
   private:
     bool Stopped() const;
@@ -172,6 +178,20 @@ class TCopyEngine {
     bool NamedByProduct(const Text& target) const;
     FileFlags FlagsAtTarget(FileFlags flags, const Text& target) const;
     bool WriteRemovalLines(const FileJob& job, const Text& target);
+    // What becomes of what is at a target the product's removal would take: kept aside when it
+    // is not the product's (no line of its script names it, or another product's layer is on
+    // it; this run did not put it there), and the product's layer pushed where a file was there
+    // or a record of the name is.
+    struct Former {
+        bool keep = false, layer = false;
+        bool named = false; // the product's script named the target before this file
+    };
+    Former JudgeFormer(const FileJob& job, const Text& target);
+    bool PushLayerOf(const Text& target, const Text& kept, bool named);
+    Text Owner() const;
+    // The name the file that was there goes to, recorded in the script first; "" when no name
+    // could be found or recorded.
+    Text RecordKeptName(const Text& target);
     bool KeepFile(const FileJob& job, const Text& source, const Text& target);
     // The one writer of a file's new bytes, a copy or a "._z" stream inflated: into the target
     // itself, created new, for a fresh target (a file that turned up meanwhile is Taken and
@@ -189,11 +209,14 @@ class TCopyEngine {
     bool FailWrite(const Text& source, const Text& target, Written result);
     // Where a target that may be there is put in place: a move on the same drive, else its
     // staged bytes (staged now when none are given) renamed over it; at the next restart when
-    // the target refuses.
+    // the target refuses. With `kept`, the file there is first renamed to it; one that refuses
+    // stays untouched, and the restart renames it there before the new one comes.
     enum class Placed { InPlace, Delayed, Failed };
-    Placed PutInPlace(const Text& source, Text staged, const Text& target, bool move);
+    Placed PutInPlace(const Text& source, Text staged, const Text& target, bool move,
+                      const Text& kept);
+    Placed StageBehind(const Text& source, Text staged, const Text& target, const Text& kept);
     Text CreateTemp(const Text& target);
-    bool StageForRestart(const Text& staged, const Text& target);
+    bool StageForRestart(const Text& staged, const Text& target, const Text& kept);
     bool IsListedSource(const Text& path) const;
     bool IsFreshTarget(const FileJob& job, const Text& target, bool move) const;
     // The source as it was taken, for what follows the file's placement.
@@ -203,7 +226,7 @@ class TCopyEngine {
         DWORD sourceAttributes = INVALID_FILE_ATTRIBUTES;
     };
     bool FinishFile(const FileJob& job, const Text& target, const FileDone& done, Placed placed,
-                    bool& delayed);
+                    bool& delayed, const Text& kept = Text());
     bool FailFile(const Text& source, const Text& target, FileOutcome outcome, const Text& key,
                   const Text& def, const Text& value);
     bool FailToPlace(const Text& source, const Text& target);
@@ -220,6 +243,10 @@ class TCopyEngine {
     // Hashes of the targets (upper case) this run put in place or staged: a collision only
     // sends a file the usual way.
     std::unordered_set<size_t> placed_;
+    std::unordered_map<size_t, Text> keptAside_; // by the target's key: where its former file is
+    int layersStored_ = -1;                      // the machine holds layers: -1 not asked yet
+    // Per folder (upper case): where the search for the next free kept name starts.
+    std::unordered_map<Text, unsigned> nextKept_;
     // The origin tree as listed once: its folders in search order, and every file name in it
     // (upper case by the system's rules, UpperCaseAnsi; a stream under the name it inflates
     // to) with where it lies: folder index * 2, + 1 for a "._z" stream.

@@ -15,6 +15,7 @@
 #include "Global.h"
 #include "MsgMarkup.h"
 #include "Process.h"
+#include "ProductIdentity.h"
 #include "RegOp.h"
 #include "RichEd.h"
 #include "Music.h"
@@ -489,8 +490,19 @@ Text TSDialogForm::DllGetValue(const Text& name) {
 
 // --- Setup.log ---
 
-Text TSDialogForm::GetSetupLogPath() const {
-    return GetTargetDir(true) + GetSetupLogName(false);
+Text TSDialogForm::GetSetupLogPath() {
+    return SetupLogPathIn(GetTargetDir(false));
+}
+
+Text TSDialogForm::SetupLogPathIn(const Text& folder) {
+    if (logFolder_.empty() || !TextEquals(folder, logFolder_)) {
+        const Text script =
+            OwnUninstallScriptPath(folder, Script->GetProgStamp(), Script->GetProgName());
+        logPath_ = OwnSetupLogPath(
+            folder, [&](const Text& path) { return ScriptRemovesFile(script, path); });
+        logFolder_ = folder;
+    }
+    return logPath_;
 }
 
 void TSDialogForm::AddSetupLogLine(const char* markup, const Text& data) {
@@ -498,8 +510,9 @@ void TSDialogForm::AddSetupLogLine(const char* markup, const Text& data) {
     SetupLogLinesCopy.Add(markup, data);
     // The folder asked of its edit once a line: a copy writes two lines a file.
     const Text folder = GetTargetDir(false);
-    if (!folder.empty())
-        setupLog_.Write(SetupLogLinesCopy, FixSlash(folder, true) + GetSetupLogName(false));
+    if (folder.empty()) return;
+    const Text path = SetupLogPathIn(folder);
+    if (!path.empty()) setupLog_.Write(SetupLogLinesCopy, path);
 }
 
 void TSDialogForm::WriteSetupLogHeader() {

@@ -170,7 +170,9 @@ class TSDialogForm : public TForm {
 
     // --- Setup.log. `markup` is the engine's own text ("\\x" continues the last line, "\\t"
     // a TAB); `data` is written as it stands. ---
-    Text GetSetupLogPath() const;
+    // The product's own log in the target folder (OwnSetupLogPath), chosen once per folder.
+    Text GetSetupLogPath();
+    Text SetupLogPathIn(const Text& folder);
     void AddSetupLogLine(const char* markup, const Text& data = {});
     void WriteSetupLogHeader();
 
@@ -392,6 +394,7 @@ class TSDialogForm : public TForm {
     UniqueBitmap pageBitmap_, speakerBitmap_;
     UniqueBrush whiteBrush_;
     TSetupLogWriter setupLog_; // the file of SetupLogLinesCopy
+    Text logFolder_, logPath_; // the folder the log's name was chosen in, and that name
 };
 
 } // namespace zk

@@ -103,7 +103,10 @@ bool PushLayerOf(const InstallHost& host, const Text& thing, const Text& current
         LogLine(host,
                 "Layers: " + thing +
                     (current.empty() ? " recorded as made here" : " recorded over what was there"));
-    if (stored && held && host.made) host.made->layers.push_back({thing, owner});
+    if (stored && held && host.made) {
+        host.made->owner = owner;
+        host.made->layers.push_back(thing);
+    }
     return stored && held;
 }
 

@@ -6,6 +6,7 @@
 
 #include "Common.h"
 #include "ExitSetup.h"
+#include "FormerText.h"
 #include "Global.h"
 #include "Links.h"
 #include "ProductIdentity.h"
@@ -119,10 +120,12 @@ InstallHost TSDialogForm::MakeInstallHost() {
     host.folderOwner = [this](const Text& folder) {
         return copyEngine_ ? copyEngine_->OwnerOf(folder) : FolderOwner::Other;
     };
-    host.setupLogExisted =
-        Script->GetCreateSetupLog() && setupLog_.ExistedBefore(GetSetupLogPath());
+    if (Script->GetCreateSetupLog()) host.setupLogPath = GetSetupLogPath();
     host.stopRequested = [this] { return IsStopRequested() || !Exists(); };
     host.made = &madeBeforeCopy_;
+    host.keptAside = [this](const Text& target) {
+        return copyEngine_ ? copyEngine_->KeptAside(target) : Text();
+    };
     host.installFile = [this](const InstallFileRequest& r) {
         if (!copyEngine_ || IsStopRequested()) return false; // after an exit nothing is made
         FileJob job;
@@ -189,6 +192,15 @@ void TSDialogForm::MakeCopyEngine() {
     cb.uninstallHasLine = [this](const Text& line) { return Uninstall().HasLine(line); };
     cb.madeByAnotherProduct = [this](const Text& folder) {
         return MadeByAnotherProduct(folder, Uninstall().Path());
+    };
+    cb.uninstallScriptPath = [this] { return Uninstall().Path(); };
+    cb.keptByScript = [this](const Text& target) {
+        FormerFile f;
+        for (const Text& line : Uninstall().EarlierLines())
+            if (ParseFormerFile(CommandArgumentOf(line, "RESTORE_FILE"), f) &&
+                TextEquals(f.target, target))
+                return f.kept;
+        return Text();
     };
     cb.progress = [this](const CopyStep& step) { ShowCopyStep(step); };
     cb.isAbortRequested = [] { return IsStopRequested(); };

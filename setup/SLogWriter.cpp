@@ -1,6 +1,7 @@
 #include "SLogWriter.h"
 
 #include "Files.h"
+#include "UtilPlusText.h"
 #include "U_DEBUG0.h"
 #include "Utils.h"
 
@@ -23,7 +24,19 @@ char LastByteOf(const Text& path, unsigned long long size) {
     return read == 1 ? c : '\n';
 }
 
+constexpr int LogNames = 99; // as many as the products one folder keeps apart
+
 } // namespace
+
+Text OwnSetupLogPath(const Text& folder, const std::function<bool(const Text& path)>& own) {
+    for (int n = 1; n <= LogNames; ++n) {
+        const Text path =
+            FixSlash(folder, true) + (n == 1 ? Text("Setup.log") : "Setup_" + IntToStr(n) + ".log");
+        if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES || (own && own(path)))
+            return path;
+    }
+    return {};
+}
 
 bool TSetupLogWriter::ExistedBefore(const Text& path) const {
     if (TextEquals(path, path_)) return !created_;

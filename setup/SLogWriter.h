@@ -7,7 +7,15 @@
 #include "Handles.h"
 #include "SLogText.h"
 
+#include <functional>
+
 namespace zk {
+
+// The Setup.log of a product in `folder`: "Setup.log", else "Setup_2.log", "Setup_3.log" ...,
+// the first that is not there or that `own` tells is the product's (its uninstall script removes
+// it), so that no product appends to the log of another product or program. "" when every name
+// is another's.
+Text OwnSetupLogPath(const Text& folder, const std::function<bool(const Text& path)>& own);
 
 class TSetupLogWriter {
   public:

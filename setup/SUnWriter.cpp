@@ -3,6 +3,7 @@
 #include "Common.h"
 #include "Files.h"
 #include "Handles.h"
+#include "ProductIdentity.h"
 #include "Scramble.h"
 #include "UtilPlusText.h"
 
@@ -30,6 +31,14 @@ bool EndsWithBreak(const Text& text) {
 }
 
 } // namespace
+
+bool ScriptRemovesFile(const Text& scriptPath, const Text& file) {
+    if (scriptPath.empty()) return false;
+    const Text key = LineKey(TerminateLine(CommandLine("REMOVE_FILE", file)));
+    for (const Text& line : LoadUninstallScript(scriptPath))
+        if (LineKey(line) == key) return true;
+    return false;
+}
 
 struct TUninstallWriter::File {
     UniqueFile handle;

@@ -63,6 +63,10 @@ class TUninstallWriter {
     size_t plainSize_ = 0;  // payload bytes so far (the position of the next byte minus 1)
 };
 
+// True when the uninstall script at scriptPath removes `file` (its REMOVE_FILE line): the file is
+// that product's.
+bool ScriptRemovesFile(const Text& scriptPath, const Text& file);
+
 // Whose a folder is (see FolderOwner); unset: no folder is the product's.
 using FolderOwnerProc = std::function<FolderOwner(const Text& folder)>;
 

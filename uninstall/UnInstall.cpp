@@ -18,6 +18,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace zk {
 
 namespace {
@@ -82,22 +84,45 @@ Text AutoUpdateName(const Text& name) {
 
 bool TerminateProcessByExeName(const Text& path, bool fullPathOnly);
 
-void ClearAutoUpdateProgram(const Text& name) {
-    if (name.empty()) return;
+// The auto-update program's files that are the product's: those its script claims (their names
+// were free at the installation). The program itself only where no REMOVE_FILE line takes it:
+// that line's handler does, with what was there. "" for any other.
+struct AutoUpdateFiles {
+    Text program, runningCopy;
+};
+
+AutoUpdateFiles OwnAutoUpdateFiles(const TextList& lines, const Text& name) {
+    if (name.empty()) return {};
+    const UninstallWorkLists lists = ParseUninstallScript(lines);
+    const auto names = [&](WorkList list, const Text& path) {
+        const Text canonical = CanonicalizePath(path);
+        return std::any_of(lists[list].begin(), lists[list].end(), [&](const Text& item) {
+            return TextEquals(CanonicalizePath(item), canonical);
+        });
+    };
     const Text dir = GetExeDir(true);
-    DeleteIfPresent(dir + name);
-    const Text runningCopy = dir + "X_" + name;
-    if (!FileExists(runningCopy)) return;
-    TerminateProcessByExeName(runningCopy, true);
-    WaitWithMessages(100);
-    DeleteIfPresent(runningCopy);
+    AutoUpdateFiles own;
+    for (auto [file, into] : {std::pair{name, &own.program}, {"X_" + name, &own.runningCopy}}) {
+        const Text path = dir + file;
+        if (!names(WorkList::AutoUpdateFile, path))
+            TraceLine("Auto update: " + path + " not the product's, left as it is");
+        else if (into == &own.runningCopy || !names(WorkList::File, path))
+            *into = path;
+    }
+    return own;
 }
 
-void DeleteAutoUpdateFiles(const Text& name) {
-    if (name.empty()) return;
-    const Text dir = GetExeDir(true);
-    DeleteIfPresent(dir + "X_" + name);
-    DeleteIfPresent(dir + name);
+void ClearAutoUpdateProgram(const AutoUpdateFiles& own) {
+    if (!own.program.empty()) DeleteIfPresent(own.program);
+    if (own.runningCopy.empty() || !FileExists(own.runningCopy)) return;
+    TerminateProcessByExeName(own.runningCopy, true);
+    WaitWithMessages(100);
+    DeleteIfPresent(own.runningCopy);
+}
+
+void DeleteAutoUpdateFiles(const AutoUpdateFiles& own) {
+    for (const Text& path : {own.runningCopy, own.program})
+        if (!path.empty()) DeleteIfPresent(path);
 }
 
 bool HasAdminRightsIfRequired(bool required) {
@@ -192,7 +217,8 @@ int UninstallMain() {
     const Text runningText = ReplaceAllSafe(value("IS_RUNNING_TEXT"), "PROG_NAME", progName);
     const Text progExe = value("GET_PROG_EXE_NAME");
     const Text confirmCaption = value("CONFIRM_CAPTION");
-    const Text autoUpdate = AutoUpdateName(value("GET_AUTO_UPDATE_EXE_FILE_NAME"));
+    const AutoUpdateFiles autoUpdate =
+        OwnAutoUpdateFiles(lines, AutoUpdateName(value("GET_AUTO_UPDATE_EXE_FILE_NAME")));
     const Text confirmText = MakeConfirmText(value("CONFIRM_TEXT"), progName);
     const Text buttons = value("BTN_TEXT");
 

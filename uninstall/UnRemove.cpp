@@ -1,6 +1,7 @@
 #include "UnRemove.h"
 
 #include "Common.h"
+#include "FileLayers.h"
 #include "Files.h"
 #include "Handles.h"
 #include "ProductIdentity.h"
@@ -101,8 +102,8 @@ Text RealPathOf(const Text& path) {
     return real.empty() ? path : real;
 }
 
-Text ErrorReason(const char* what) {
-    return Text(what) + " failed, error " + IntToStr(GetLastError());
+Text ErrorReason(const Text& what) {
+    return what + " failed, error " + IntToStr(GetLastError());
 }
 
 ItemResult Refused(const char* why) {
@@ -372,6 +373,36 @@ bool StaysShared(const RemovalContext& ctx, const Text& file, Text& why) {
     return true;
 }
 
+// The first of the kept names whose file is there, else the first.
+Text FirstThere(const TextList& kept) {
+    for (const Text& k : kept)
+        if (IsExistingFile(CanonicalizePath(k))) return k;
+    return kept.empty() ? Text() : kept.front();
+}
+
+ItemResult DeleteProductFile(const Text& file) {
+    if (!IsExistingFile(file)) return {true, true, "not found"};
+    if (!DeleteFileA(file.c_str())) return {false, true, ErrorReason("delete")};
+    return {true, true, "deleted"};
+}
+
+// The product's file goes and the one that was there comes back under its name. When none of
+// its kept names is there, it was never moved (the run ended first, or it was in use and its
+// replacement waits for a restart): the target is still the file that was there and stays.
+ItemResult TakeAndPutBack(const Text& file, const TextList& keptNames) {
+    const auto kept = std::find_if(keptNames.begin(), keptNames.end(), [](const Text& k) {
+        const Text c = CanonicalizePath(k);
+        return !c.empty() && IsExistingFile(c);
+    });
+    if (kept == keptNames.end()) return {true, true, "the file that was there never moved: kept"};
+    const Text from = CanonicalizePath(*kept);
+    if (IsExistingFile(file) && !DeleteFileA(file.c_str()))
+        return {false, true, ErrorReason("delete")};
+    if (!MoveFileExA(from.c_str(), file.c_str(), 0))
+        return {false, true, ErrorReason("put back " + from)};
+    return {true, true, "deleted, the file that was there put back from " + from};
+}
+
 } // namespace
 
 RemovalContext MakeRemovalContext(const UninstallWorkLists& lists, const Text& ownPath) {
@@ -388,6 +419,15 @@ RemovalContext MakeRemovalContext(const UninstallWorkLists& lists, const Text& o
     if (cut != Text::npos) ctx.ownDir = ctx.ownPath.substr(0, cut == 2 ? 3 : cut);
     ctx.ownRealDir = ctx.ownDir.empty() ? Text() : RealPathOf(ctx.ownDir);
     ctx.former = FormerStateOf(lists);
+    ctx.layersStored = AnyLayersStored();
+    // The kept files by their targets' canonical paths too, as the file handlers ask.
+    FormerFile kept;
+    for (const Text& row : lists[WorkList::RestoreFile]) {
+        if (!ParseFormerFile(row, kept)) continue;
+        const Text canonical = CanonicalizePath(kept.target);
+        if (!canonical.empty() && canonical != kept.target)
+            ctx.former.Add(FormerFile{canonical, kept.kept});
+    }
     ctx.registryRows = lists[WorkList::RegistryOp];
     // Judged before any key goes: the record's entry is gone once the entry's item is handled.
     for (const Text& item : lists[WorkList::RegKey]) {
@@ -408,9 +448,17 @@ ItemResult RemoveFileItem(const RemovalContext& ctx, const Text& item) {
     if (TextEquals(file, ctx.ownPath)) return {true, true, "left for the self-deletion"};
     // Also named as shared (an upgrade found it counted by another product): its count decides.
     if (IsSharedItem(ctx, file)) return {true, true, "shared: goes with its count"};
-    if (!IsExistingFile(file)) return {true, true, "not found"};
-    if (!DeleteFileA(file.c_str())) return {false, true, ErrorReason("delete")};
-    return {true, true, "deleted"};
+    const TextList kept = ctx.former.KeptFilesOf(file);
+    if (ctx.layersStored) {
+        const FileWithdrawal w = WithdrawFileLayer(ScriptPathOfEngine(ctx.ownPath), file,
+                                                   FileScriptLayer(true, FirstThere(kept)));
+        if (w.recorded && !w.ok) return {false, true, "layers of the file not written, kept"};
+        if (w.recorded && !w.putBack) return {true, true, "another product's layer on it: stays"};
+        if (w.recorded && !w.state.empty()) return TakeAndPutBack(file, {w.state});
+        if (w.recorded) return DeleteProductFile(file);
+    }
+    if (!kept.empty()) return TakeAndPutBack(file, kept);
+    return DeleteProductFile(file);
 }
 
 ItemResult ClearReadOnlyItem(const RemovalContext&, const Text& item) {

@@ -35,6 +35,8 @@ struct RemovalContext {
     // holds them: a "Remove Key" of a key that was there takes only what the rows wrote in it.
     FormerState former;
     TextList registryRows;
+    // The machine holds records of layers (FileLayers.h): a file may be several products'.
+    bool layersStored = false;
     // The REMOVE_REG_KEY items that are Add/Remove entries, or their cache records, of another
     // program by the time the run starts (the entry names another uninstaller), by RegKeyId,
     // with what the entry names.
@@ -49,7 +51,11 @@ RemovalContext MakeRemovalContext(const UninstallWorkLists& lists, const Text& o
 
 // REMOVE_FILE, REMOVE_SERVICE_FILE and the execution DLL: a file in a DONT_REMOVE_DIR entry
 // is not reported; the uninstaller itself is left for the batch; a file the script also names
-// as shared goes only with its count; a missing file is a success.
+// as shared goes only with its count; a missing file is a success. Where the installation kept
+// the file that was there aside (RESTORE_FILE), that one is put back in its place; when it was
+// never moved, the target is still it and stays. A file with a record of layers goes only with
+// the product on top of them, and what that one found comes back; under another product's
+// layer it stays.
 ItemResult RemoveFileItem(const RemovalContext& ctx, const Text& item);
 // REMOVE_SHARED_FILE: lowers the file's shared count and deletes it at 0; a file without a
 // count, or one still in use by others, stays. A count that cannot be read or written keeps

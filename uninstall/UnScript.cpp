@@ -35,6 +35,7 @@ constexpr CommandName kCommands[] = {
     {WorkList::RestoreRegValue, "RESTORE_REG_VALUE"},
     {WorkList::RestoreIniValue, "RESTORE_INI_VALUE"},
     {WorkList::RestoreEnvironmentValue, "RESTORE_ENVIRONMENT_VALUE"},
+    {WorkList::RestoreFile, "RESTORE_FILE"},
     {WorkList::RegistryOp, "SET_PERFORM_REGISTRY_OP"},
     {WorkList::IniFileOp, "SET_PERFORM_INIFILE_OP"},
     {WorkList::EmptyIniSection, "REMOVE_EMPTY_INI_SECTION"},
@@ -44,6 +45,7 @@ constexpr CommandName kCommands[] = {
     {WorkList::Association, "SET_ADD_ASSOCIATION_ITEM"},
     {WorkList::OpenWith, "SET_ADD_OPEN_WITH_ITEM"},
     {WorkList::Execute, "SET_PERFORM_EXECUTE_OP"},
+    {WorkList::AutoUpdateFile, "REMOVE_AUTO_UPDATE_FILE"},
 };
 
 } // namespace
@@ -85,6 +87,9 @@ FormerState FormerStateOf(const UninstallWorkLists& lists) {
     FormerEnvValue env;
     for (const Text& row : lists[WorkList::RestoreEnvironmentValue])
         if (ParseFormerEnvValue(row, env)) former.Add(env);
+    FormerFile file;
+    for (const Text& row : lists[WorkList::RestoreFile])
+        if (ParseFormerFile(row, file)) former.Add(file);
     return former;
 }
 

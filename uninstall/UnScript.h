@@ -46,6 +46,7 @@ enum class WorkList {
     RestoreRegValue,         // RESTORE_REG_VALUE: a value that was there, its type and data
     RestoreIniValue,         // RESTORE_INI_VALUE: an INI key that was there, its value
     RestoreEnvironmentValue, // RESTORE_ENVIRONMENT_VALUE: a variable that was there
+    RestoreFile,             // RESTORE_FILE: a file that was there, kept aside
     RegistryOp,
     IniFileOp,
     // An INI section and an INI file the installation made: taken once nothing is in them.
@@ -61,6 +62,9 @@ enum class WorkList {
     Association,
     OpenWith,
     Execute,
+    // REMOVE_AUTO_UPDATE_FILE: a name of the auto-update program (or its running copy) that
+    // was free at the installation: the product's, ended and deleted at the start-up.
+    AutoUpdateFile,
     Count
 };
 

@@ -56,6 +56,18 @@ std::string SilentScript(const Package& p, const std::string& more) {
            more;
 }
 
+std::string SlowCopyFiles(const Package& p, int count) {
+    const std::string block(64 * 1024, 'z');
+    std::string list;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".bin";
+        p.Source(name, block);
+        list += (i ? "|" : "") + name;
+    }
+    return Line("SET_USE_COPY") + Line("SET_SHOW_PROG_BAR_2") +
+           Line("SET_SUB_DIR", "<Application Folder>\\data") + Line("SET_COPY_FILES", list);
+}
+
 void StockToolPackage(const Package& p) {
     p.Stock();
     p.Source("tool.exe", "the product's program");

@@ -61,6 +61,9 @@ struct Package {
 // The head of every silent script: name, version 2.1, company Acme, target the package's App,
 // Setup.log and UnInstall.txt written; `more` are the product's rows.
 std::string SilentScript(const Package& p, const std::string& more);
+// `count` files of 64 KiB for App\data, copied (not moved), so that the copy takes a while: the
+// script's rows without their group.
+std::string SlowCopyFiles(const Package& p, int count);
 // The package of a product whose one file is its program, "tool.exe" in its folder
 // (SET_PROG_EXE_NAME), stocked again for another run.
 void StockToolPackage(const Package& p);

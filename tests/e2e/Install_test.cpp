@@ -764,16 +764,8 @@ int CountFiles(const std::string& folder) {
 
 // A package of `count` files of 64 KiB in App\data, copied (not moved), so the copy takes a while.
 std::string SlowCopyRows(const Package& p, int count) {
-    const std::string block(64 * 1024, 'z');
-    std::string list;
-    for (int i = 0; i < count; ++i) {
-        const std::string name = "f" + std::to_string(i) + ".bin";
-        p.Source(name, block);
-        list += (i ? "|" : "") + name;
-    }
-    return Line("SET_USE_COPY") + Line("SET_SHOW_PROG_BAR_2") +
-           Line("SET_GROUP_DATA", "|Main|Main files|10|" + std::to_string(count) + "|0|1|1|1|0|") +
-           Line("SET_SUB_DIR", "<Application Folder>\\data") + Line("SET_COPY_FILES", list);
+    return Line("SET_GROUP_DATA", "|Main|Main files|10|" + std::to_string(count) + "|0|1|1|1|0|") +
+           SlowCopyFiles(p, count);
 }
 
 // Exit answered to the wizard's Cancel while the copy runs: the copy stops, the changes after
@@ -859,9 +851,10 @@ bool Holds(const std::vector<std::string>& lines, const std::string& line) {
 }
 
 // A target folder the user picked that was there before, with their files, their own Setup.log
-// and an existing program group: the script asks for every forced removal there is. Nothing of
-// the user's may go, and the uninstall ends without an error for what rightly stays. A folder
-// the run made goes whole, with what the program put there later.
+// (the product logs beside it, into a log of its own) and an existing program group: the script
+// asks for every forced removal there is. Nothing of the user's may go, and the uninstall ends
+// without an error for what rightly stays. A folder the run made goes whole, with what the
+// program put there later.
 struct TargetCase {
     const char* name;
     bool existed;
@@ -901,10 +894,14 @@ TEST_P(OwnTarget, ForcedRemovalsTakeOnlyWhatTheRunMade) {
     EXPECT_EQ(Holds(lines, forced), !c.existed);
     EXPECT_EQ(Holds(lines, "FORCE_REMOVE_DIR(" + p.App("Photos") + ");"), !c.existed);
     EXPECT_EQ(Holds(lines, "AVOID_ERR_REMOVE_DIR(" + p.App("Photos") + ");"), c.existed);
+    const std::string ownLog = p.App(c.existed ? "Setup_2.log" : "Setup.log");
     EXPECT_EQ(Holds(lines, "REMOVE_FILE(" + p.App("Setup.log") + ");"), !c.existed);
-    const std::string log = zktest::ReadBytes(p.App("Setup.log"));
-    EXPECT_EQ(log.rfind(c.existed ? userLog + "Setup Log of: " : "Setup Log of: ", 0), 0u)
-        << "an existing log is continued: " << log.substr(0, 80);
+    EXPECT_TRUE(Holds(lines, "REMOVE_FILE(" + ownLog + ");"));
+    const std::string log = zktest::ReadBytes(ownLog);
+    EXPECT_EQ(log.rfind("Setup Log of: ", 0), 0u) << "the product's own log: " << log.substr(0, 80);
+    if (c.existed) {
+        EXPECT_EQ(zktest::ReadBytes(p.App("Setup.log")), userLog);
+    }
     // What the program makes later, in a folder that was not there at the install.
     WriteUnder(p.App("Photos"), "later.jpg", "made by the program");
 
@@ -916,7 +913,8 @@ TEST_P(OwnTarget, ForcedRemovalsTakeOnlyWhatTheRunMade) {
         EXPECT_EQ(zktest::ReadBytes(p.App("thesis.doc")), "my thesis");
         EXPECT_EQ(zktest::ReadBytes(p.App("Photos\\p1.jpg")), "my photo");
         EXPECT_TRUE(zktest::Exists(p.App("Photos\\later.jpg")));
-        EXPECT_EQ(zktest::ReadBytes(p.App("Setup.log")).rfind(userLog, 0), 0u);
+        EXPECT_EQ(zktest::ReadBytes(p.App("Setup.log")), userLog);
+        EXPECT_FALSE(zktest::Exists(ownLog));
         EXPECT_EQ(zktest::ReadBytes(groupDir + "\\other.lnk"), "another program's link");
     } else {
         EXPECT_TRUE(zktest::WaitRemoved(p.app)) << "the folder the run made stays";
@@ -1271,8 +1269,8 @@ TEST(OwnLinks, AnEarlierInstallationsLinksAreReplacedAndGo) {
 // its own script. The second product's uninstallation and its self-deletion leave the first
 // whole (files, folder, uninstaller, script, Setup.log, entry); the first's own then removes
 // the rest. Also with the first product's script scrambled, and the other way round: the
-// first's uninstallation leaves the second whole but for the Setup.log they share, even where
-// it was to remove the folder with its contents; the folder goes with the last of them.
+// first's uninstallation leaves the second whole (its own log among it), even where it was to
+// remove the folder with its contents; the folder goes with the last of them.
 struct TwoCase {
     const char* name;
     bool scrambled, firstGoesFirst, firstForced;
@@ -1331,7 +1329,7 @@ TEST_P(TwoProducts, InOneFolderEachUninstallsOnlyWhatItInstalled) {
         EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, a.EntryKey()));
         for (const char* gone : {"a1.txt", "a2.txt", "UnInstall.txt", "Setup.log"})
             EXPECT_FALSE(zktest::Exists(a.App(gone))) << gone;
-        for (const char* kept : {"b1.txt", "UnInstall_2.exe", "UnInstall_2.txt"})
+        for (const char* kept : {"b1.txt", "UnInstall_2.exe", "UnInstall_2.txt", "Setup_2.log"})
             EXPECT_TRUE(zktest::Exists(a.App(kept))) << kept;
         EXPECT_EQ(zktest::ReadBytes(a.App("b1.txt")), "the second's");
         EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, b.EntryKey(), "UnInstallString"),
@@ -1342,7 +1340,7 @@ TEST_P(TwoProducts, InOneFolderEachUninstallsOnlyWhatItInstalled) {
         EXPECT_TRUE(zktest::WaitRemoved(a.App("UnInstall_2.exe")));
         EXPECT_TRUE(zktest::WaitRemoved(batch)); // its folder tried
         EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, b.EntryKey()));
-        for (const char* gone : {"b1.txt", "UnInstall_2.txt"})
+        for (const char* gone : {"b1.txt", "UnInstall_2.txt", "Setup_2.log"})
             EXPECT_FALSE(zktest::Exists(a.App(gone))) << gone;
         for (const char* kept : {"a1.txt", "a2.txt", "UnInstall.exe", "UnInstall.txt", "Setup.log"})
             EXPECT_TRUE(zktest::Exists(a.App(kept))) << kept;

@@ -297,22 +297,22 @@ TEST(SetupLog, SetupStartExitEndsTheRunWithNoWindowAndLogsTheHeader) {
     EXPECT_EQ(r.program.Wait(), kExitRefused);
     EXPECT_FALSE(r.FindWizard(300));
     EXPECT_EQ(r.Box(300), nullptr);
-    // A log that is there is continued, never cut: it is not this run's.
-    const std::vector<std::string> log = zktest::ReadLines(f.Path("App\\Setup.log"));
-    ASSERT_GE(log.size(), 12u);
-    EXPECT_EQ(log[0], "an earlier run");
-    EXPECT_EQ(log[1], "Setup Log of: Demo");
-    EXPECT_EQ(log[2], "Version: 2.1");
-    EXPECT_EQ(log[3], "");
-    EXPECT_EQ(log[4].rfind("Date: ", 0), 0u) << log[4];
-    EXPECT_EQ(log[5].rfind("Operating System: WinXP", 0), 0u) << log[5];
-    EXPECT_EQ(log[6], "Composer Version: 77");
-    EXPECT_EQ(log[7], "");
-    EXPECT_EQ(log[8].rfind("WinTempDir: ", 0), 0u);
-    EXPECT_NE(log[8].back(), '\\');
-    EXPECT_EQ(log[9], "SourceDir:  " + f.root);
-    EXPECT_EQ(log[10], "");
-    EXPECT_EQ(log[11], "Execute Before Dialogs");
+    // A log that is there and not the product's keeps its bytes: the run logs beside it.
+    EXPECT_EQ(zktest::ReadBytes(f.Path("App\\Setup.log")), "an earlier run\r\n");
+    const std::vector<std::string> log = zktest::ReadLines(f.Path("App\\Setup_2.log"));
+    ASSERT_GE(log.size(), 11u);
+    EXPECT_EQ(log[0], "Setup Log of: Demo");
+    EXPECT_EQ(log[1], "Version: 2.1");
+    EXPECT_EQ(log[2], "");
+    EXPECT_EQ(log[3].rfind("Date: ", 0), 0u) << log[3];
+    EXPECT_EQ(log[4].rfind("Operating System: WinXP", 0), 0u) << log[4];
+    EXPECT_EQ(log[5], "Composer Version: 77");
+    EXPECT_EQ(log[6], "");
+    EXPECT_EQ(log[7].rfind("WinTempDir: ", 0), 0u);
+    EXPECT_NE(log[7].back(), '\\');
+    EXPECT_EQ(log[8], "SourceDir:  " + f.root);
+    EXPECT_EQ(log[9], "");
+    EXPECT_EQ(log[10], "Execute Before Dialogs");
     zktest::RemoveScratch(f.root);
 }
 
@@ -358,7 +358,8 @@ TEST(SetupLog, ShownPagesAreLoggedAndLinesEndInCrLf) {
 }
 
 // A folder the user typed and then left gets its Setup.log back as it was: none when it had
-// none, its own when it had one. The folder finally chosen gets the whole log.
+// none, its own (which the run logged beside) when it had one. The folder finally chosen gets
+// the whole log.
 TEST(SetupLog, ANewTargetFolderGetsTheWholeLogTheEarlierItsOwnBack) {
     for (const bool firstHadLog : {false, true}) {
         SCOPED_TRACE(firstHadLog ? "with a log of its own" : "without a log");
@@ -372,7 +373,8 @@ TEST(SetupLog, ANewTargetFolderGetsTheWholeLogTheEarlierItsOwnBack) {
         ASSERT_TRUE(r.FindWizard());
         r.Next();
         ASSERT_TRUE(r.WaitTitle("Choose Destination Location"));
-        const std::string early = zktest::ReadBytes(f.Path("First\\Setup.log"));
+        const std::string runLog = f.Path(firstHadLog ? "First\\Setup_2.log" : "First\\Setup.log");
+        const std::string early = zktest::ReadBytes(runLog);
         EXPECT_NE(early.find("Show Screen: Welcome"), std::string::npos) << "logged as it goes";
         zkui::SetEditText(r.Control(ids::TargetDirEdit), f.Path("Second"));
         r.Next();
@@ -388,6 +390,7 @@ TEST(SetupLog, ANewTargetFolderGetsTheWholeLogTheEarlierItsOwnBack) {
                   "Show Screen: Setup Complete\r\n"
                   "Execute After Dialogs\r\n");
         EXPECT_EQ(zktest::Exists(f.Path("First\\Setup.log")), firstHadLog);
+        EXPECT_FALSE(zktest::Exists(f.Path("First\\Setup_2.log")));
         if (firstHadLog) {
             EXPECT_EQ(zktest::ReadBytes(f.Path("First\\Setup.log")), own);
         }

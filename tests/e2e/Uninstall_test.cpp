@@ -394,7 +394,10 @@ TEST(Uninstall, AutoUpdateProgramIsEndedAndDeletedAndARunningProgramOnlyWarns) {
                        other +
                        "\r\nIS_RUNNING_CAPTION=Attention\r\n"
                        "IS_RUNNING_TEXT=PROG_NAME is running\r\n" +
-                       Line("REMOVE_FILE", p.Script()));
+                       Line("REMOVE_FILE", p.Script()) +
+                       // The installation found both names free: the product's.
+                       Line("REMOVE_AUTO_UPDATE_FILE", p.app + "\\Upd.exe") +
+                       Line("REMOVE_AUTO_UPDATE_FILE", ours));
     UninstallRun r = StartUninstaller(p);
     ASSERT_FALSE(r.Press(ids::MsgBoxButton1).empty()) << "the confirmation";
     EXPECT_EQ(r.Press(ids::MsgBoxButton1), "ATTENTION\r\n\r\nDemo is running\r\n");

@@ -38,6 +38,11 @@ TEST(FormerRecords, RowsReadBackWhatTheMachineHeld) {
         EXPECT_EQ(envBack.value, env.value);
     }
 
+    FormerFile kept{"C:\\Other App\\conf=1.dat", "C:\\Other App\\zk0.old"}, keptBack;
+    ASSERT_TRUE(ParseFormerFile(FormerFileRow(kept), keptBack));
+    EXPECT_EQ(keptBack.target, kept.target);
+    EXPECT_EQ(keptBack.kept, kept.kept);
+
     Text file, section;
     ASSERT_TRUE(ParseIniSectionRow(IniSectionRow("C:\\made.ini", "Made"), file, section));
     EXPECT_EQ(file, "C:\\made.ini");
@@ -62,6 +67,11 @@ TEST(FormerRecords, MalformedRowsAreRefused) {
     Text file, section;
     for (const char* row : {"", "|", "||s|", "f|s|"})
         EXPECT_FALSE(ParseIniSectionRow(row, file, section)) << row;
+    // A kept file under the target's own name would be put back over itself.
+    FormerFile kept;
+    for (const char* row : {"", "|C:\\a.txt|", "||C:\\zk0.old|", "|C:\\a.txt| |",
+                            "|C:\\a.txt|c:\\A.TXT|", "C:\\a.txt|C:\\zk0.old|"})
+        EXPECT_FALSE(ParseFormerFile(row, kept)) << row;
 }
 
 TEST(FormerRecords, KeysAndTheirLevelsWhateverTheSpelling) {
@@ -143,4 +153,13 @@ TEST(FormerRecords, ARowsValueStandsOnlyAsItWroteIt) {
         EXPECT_FALSE(IsRowValueStanding(c.row, true, {"K", "v", 2, c.data})) << "another type";
         EXPECT_FALSE(IsRowValueStanding(c.row, true, {"K", "v", c.type, c.data + "x"}));
     }
+}
+
+TEST(FormerRecords, EveryKeptNameOfAFileInScriptOrder) {
+    FormerState former;
+    former.Add(FormerFile{"C:\\Other\\lock.dll", "C:\\Other\\zk0.old"});
+    former.Add(FormerFile{"c:\\other\\LOCK.DLL ", "C:\\Other\\zk1.old"});
+    EXPECT_EQ(former.KeptFilesOf("C:\\OTHER\\lock.dll"),
+              (TextList{"C:\\Other\\zk0.old", "C:\\Other\\zk1.old"}));
+    EXPECT_TRUE(former.KeptFilesOf("C:\\Other\\zk0.old").empty());
 }

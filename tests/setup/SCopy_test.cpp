@@ -388,13 +388,16 @@ TEST(CopyEngine, OverwriteRulesCompareVersionsAsNumbers) {
         EXPECT_EQ(h.OutcomeOf(name), c.installed ? FileOutcome::Installed : FileOutcome::Kept);
         EXPECT_EQ(ReadBytes(app + "\\" + name), c.installed ? source : before);
         EXPECT_EQ(Exists(p.src + "\\" + name), !c.installed) << "a kept target leaves the source";
-        // The folder (the test's, so excused), the file, the block end.
-        EXPECT_EQ(h.uninstall.size(), c.installed ? 4u : 3u) << FileLines(h.uninstall);
+        // The folder (the test's, so excused), the file, the file that was there kept aside,
+        // the block end.
+        EXPECT_EQ(h.uninstall.size(), c.installed ? 5u : 3u) << FileLines(h.uninstall);
+        EXPECT_EQ(ReadBytes(app + "\\zk0.old"), c.installed ? before : "");
         EXPECT_EQ(ReadBytes(app + "\\canary.txt"), Canary);
     }
 }
 
-// The running program cannot be replaced: a copy under a name of its own waits for the restart.
+// The product's running program cannot be replaced by its update: a copy under a name of its
+// own waits for the restart.
 TEST(CopyEngine, TargetInUseIsReplacedAtRestart) {
     Place p("inuse");
     const Text app = p.dst + "\\app";
@@ -435,7 +438,13 @@ TEST(CopyEngine, TargetInUseIsReplacedAtRestart) {
 
     TScript s = MakeScript(
         {{"SET_SUB_DIR", "<Application Folder>\\app"}, {"SET_COPY_FILES", "app.exe|app2.exe"}});
+    // The script the installation continues names them: the product's own.
+    const auto own = [&](Host& host, std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            host.held.insert(LineKey(TerminateLine("REMOVE_FILE(" + app + "\\" + n + ")")));
+    };
     Host h;
+    own(h, {"app.exe", "app2.exe"});
     TCopyEngine engine(p.Inputs(s), h.Callbacks());
     EXPECT_TRUE(engine.CopySelectedComponents());
     EXPECT_TRUE(engine.RestartNeeded());
@@ -463,6 +472,7 @@ TEST(CopyEngine, TargetInUseIsReplacedAtRestart) {
     platform.nt = false;
     platform.winInitPath = p.root + "\\WININIT.INI";
     Host h9;
+    own(h9, {"app3.exe"});
     EXPECT_TRUE(RunCopy(nine, p, h9, platform));
     EXPECT_EQ(h9.OutcomeOf("app3.exe"), FileOutcome::Delayed);
     char value[MAX_PATH] = "";
@@ -803,12 +813,13 @@ TEST(CopyEngine, FilesThatWereThereKeepTheirOwners) {
     EXPECT_TRUE(engine.CopySelectedComponents());
     bool number = false;
     EXPECT_EQ(ReadRegValueAsText(SharedDllsKey, counted, number), "2");
-    EXPECT_EQ(
-        FileLines(h.uninstall),
-        ScriptLines({"DONT_REMOVE_JUST_DIR(" + app + ")", "AVOID_ERR_REMOVE_DIR(" + app + ")",
-                     "REMOVE_SHARED_FILE(" + counted + ")", "REMOVE_FILE(" + plain + ")", ""}));
+    EXPECT_EQ(FileLines(h.uninstall),
+              ScriptLines({"DONT_REMOVE_JUST_DIR(" + app + ")", "AVOID_ERR_REMOVE_DIR(" + app + ")",
+                           "REMOVE_SHARED_FILE(" + counted + ")", "REMOVE_FILE(" + plain + ")",
+                           "RESTORE_FILE(|" + plain + "|" + app + "\\zk0.old|)", ""}));
     EXPECT_EQ(engine.FontFiles(), (TextList{font, ownFont})) << "both registered";
     for (const Text& f : {counted, font, ownFont, plain}) EXPECT_EQ(ReadBytes(f), "ours") << f;
+    EXPECT_EQ(ReadBytes(app + "\\zk0.old"), "theirs") << "the plain file that was there, kept";
     DeleteRegValue(SharedDllsKey, counted);
 }
 

@@ -54,3 +54,29 @@ TEST(SLogWriter, AnEarlierLogIsContinuedAfterItsOwnBytesAndGetsThemBack) {
     }
     zktest::RemoveScratch(dir);
 }
+
+// Each product its own log in a folder: the first name that is free or the product's.
+TEST(SLogWriter, AProductsOwnLogIsTheFirstFreeOrOwnName) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> there; // logs in the folder
+        const char* own;                // the one the product's script removes ("" none)
+        const char* chosen;
+    } cases[] = {
+        {"none there", {}, "", "Setup.log"},
+        {"another's", {"Setup.log"}, "", "Setup_2.log"},
+        {"its own", {"Setup.log"}, "Setup.log", "Setup.log"},
+        {"its own second", {"Setup.log", "Setup_2.log"}, "Setup_2.log", "Setup_2.log"},
+        {"two others", {"Setup.log", "Setup_2.log"}, "", "Setup_3.log"},
+        {"a gap", {"Setup_2.log"}, "Setup_2.log", "Setup.log"},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = zktest::ScratchDir("slogwriter_name");
+        for (const char* f : c.there) ASSERT_TRUE(zktest::WriteBytes(dir + "\\" + f, "theirs"));
+        const Text own = *c.own ? dir + "\\" + c.own : Text();
+        EXPECT_EQ(OwnSetupLogPath(dir, [&](const Text& p) { return TextEquals(p, own); }),
+                  dir + "\\" + c.chosen)
+            << c.name;
+        zktest::RemoveScratch(dir);
+    }
+}

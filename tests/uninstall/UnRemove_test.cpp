@@ -108,6 +108,51 @@ TEST(RemoveFileItem, SpellingsProtectionAndOwnFile) {
     zktest::RemoveScratch(dir);
 }
 
+// A file that was there, kept aside by the installation: back in its place once the product's
+// goes; never moved (a run ended before the move, or a replacement waiting for the restart):
+// the target is still it and stays.
+TEST(RemoveFileItem, TheFileThatWasThereComesBackOrStays) {
+    const Text dir = zktest::ScratchDir("unremove_kept");
+    struct Case {
+        const char* name;
+        bool keptThere;     // the former file lies under its kept name
+        bool productsThere; // the product's file lies at the target
+        const char* after;  // the target's bytes afterwards ("" none)
+    } cases[] = {
+        {"moved.txt", true, true, "theirs"},
+        {"gap.txt", true, false, "theirs"}, // ended between the two renames
+        {"never.txt", false, true, "theirs"},
+    };
+    UninstallWorkLists lists;
+    for (const Case& c : cases) {
+        const Text target = dir + "\\" + c.name, kept = dir + "\\" + c.name + ".old";
+        // Two records: a name tried before is not there.
+        lists[WorkList::RestoreFile].push_back("|" + target + "|" + dir + "\\tried.old|");
+        lists[WorkList::RestoreFile].push_back("|" + ReplaceAll(target, "\\", "/") + "|" + kept +
+                                               "|");
+        if (c.keptThere) {
+            ASSERT_TRUE(WriteBytes(kept, "theirs"));
+            SetFileAttributesA(kept.c_str(), FILE_ATTRIBUTE_SYSTEM);
+        }
+        if (c.productsThere) {
+            ASSERT_TRUE(WriteBytes(target, c.keptThere ? "the product's" : "theirs"));
+        }
+    }
+    const RemovalContext ctx = MakeRemovalContext(lists, dir + "\\UnInstall.exe");
+    for (const Case& c : cases) {
+        const Text target = dir + "\\" + c.name;
+        const ItemResult r = RemoveFileItem(ctx, target);
+        EXPECT_TRUE(r.success) << c.name << ": " << r.reason;
+        EXPECT_EQ(zktest::ReadBytes(target), c.after) << c.name << ": " << r.reason;
+        EXPECT_FALSE(Exists(target + ".old")) << c.name;
+        if (c.keptThere) {
+            EXPECT_TRUE(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_SYSTEM) << c.name;
+        }
+        SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    zktest::RemoveScratch(dir);
+}
+
 TEST(RemoveFileItem, FilesInUseFailWithTheirError) {
     const Text dir = zktest::ScratchDir("unremove_inuse");
     const RemovalContext ctx = MakeRemovalContext({}, dir + "\\UnInstall.exe");
