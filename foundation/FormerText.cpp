@@ -34,16 +34,15 @@ Text Joined(std::initializer_list<Text> parts) {
     return id;
 }
 
-// The names of a key path, blank ones (doubled or trailing backslashes, control characters)
-// left out: a level ending in one would read as its parent once trimmed.
+// The names of a key path, each trimmed and blank ones (doubled or trailing backslashes,
+// control characters) left out: a name reads the same whether a level ends in it or not.
 TextList KeyComponents(const Text& key) {
     TextList parts;
-    const Text trimmed = Trim(key);
-    for (size_t start = 0; start <= trimmed.size();) {
+    for (size_t start = 0; start <= key.size();) {
         // By character: in a two-byte code page a "\\" byte may end a character.
-        const size_t end = std::min(NextCharOf(trimmed, "\\", start), trimmed.size());
-        const Text part = trimmed.substr(start, end - start);
-        if (!Trim(part).empty()) parts.push_back(part);
+        const size_t end = std::min(NextCharOf(key, "\\", start), key.size());
+        const Text part = Trim(key.substr(start, end - start));
+        if (!part.empty()) parts.push_back(part);
         start = end + 1;
     }
     return parts;

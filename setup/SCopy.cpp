@@ -737,9 +737,11 @@ bool TCopyEngine::InstallFile(const FileJob& job, bool& delayed) {
     }
     // Asked before the lines: once they are written, the file is the product's by its script.
     const Former former = linesWritten ? Former{} : JudgeFormer(job, target);
+    // The kept name before the removal line: a run killed between them leaves the file that was
+    // there to its own, as the uninstallation finds nothing at the kept name.
     Text kept;
-    if ((!linesWritten && !WriteRemovalLines(job, target)) ||
-        (former.keep && (kept = RecordKeptName(target)).empty())) {
+    if ((former.keep && (kept = RecordKeptName(target)).empty()) ||
+        (!linesWritten && !WriteRemovalLines(job, target))) {
         DropFile(staged);
         return FailFile(source, target, FileOutcome::Failed, Text(), Text(), Text());
     }

@@ -53,9 +53,11 @@ std::vector<std::string> FolderState(const std::string& folder) {
     return state;
 }
 
-bool HoldsPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+// The index of the first line that starts with `prefix`, or the count of lines.
+size_t FirstWithPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+    return std::find_if(lines.begin(), lines.end(),
+                        [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }) -
+           lines.begin();
 }
 
 bool Holds(const std::vector<std::string>& lines, const std::string& line) {
@@ -120,7 +122,12 @@ const FileCase kCases[] = {
      [](const Package& p, const std::string& other) {
          EXPECT_EQ(zktest::ReadBytes(other + "\\readme.txt"), "the product's readme");
          EXPECT_EQ(GetFileAttributesA((other + "\\conf.dat").c_str()) & FILE_ATTRIBUTE_SYSTEM, 0u);
-         EXPECT_TRUE(HoldsPrefix(p.Uninstall(), "RESTORE_FILE(|" + other + "\\conf.dat|"));
+         // The kept name comes before the removal line: a run killed between the two leaves
+         // a file the uninstallation knows is not the product's.
+         const std::vector<std::string> lines = p.Uninstall();
+         const size_t restore = FirstWithPrefix(lines, "RESTORE_FILE(|" + other + "\\conf.dat|");
+         EXPECT_LT(restore, lines.size());
+         EXPECT_LT(restore, FirstWithPrefix(lines, "REMOVE_FILE(" + other + "\\conf.dat)"));
      }},
     // Overwrite mode 4 keeps what is there.
     {"kept_by_mode_4", Flow::Silent,

@@ -93,6 +93,10 @@ TEST(FormerRecords, KeysAndTheirLevelsWhateverTheSpelling) {
         {"HKCU\\A\\B", "HKCU\\A", {}},
         // A blank name between backslashes is none, wherever it stands.
         {"HKCU\\A", std::string("HKCU\\A\\\0\\B\\", 11), {"HKCU\\A", "HKCU\\A\\B"}},
+        // A name's blank ends go whether it ends the path or not: each level is below the last.
+        {"HKCU\\A",
+         std::string("HKCU\\A\\\1X\0\\C", 12),
+         {"HKCU\\A", "HKCU\\A\\X", "HKCU\\A\\X\\C"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RegKeyLevels(c.top, c.key), c.levels) << c.top << " to " << c.key;

@@ -815,8 +815,9 @@ TEST(CopyEngine, FilesThatWereThereKeepTheirOwners) {
     EXPECT_EQ(ReadRegValueAsText(SharedDllsKey, counted, number), "2");
     EXPECT_EQ(FileLines(h.uninstall),
               ScriptLines({"DONT_REMOVE_JUST_DIR(" + app + ")", "AVOID_ERR_REMOVE_DIR(" + app + ")",
-                           "REMOVE_SHARED_FILE(" + counted + ")", "REMOVE_FILE(" + plain + ")",
-                           "RESTORE_FILE(|" + plain + "|" + app + "\\zk0.old|)", ""}));
+                           "REMOVE_SHARED_FILE(" + counted + ")",
+                           "RESTORE_FILE(|" + plain + "|" + app + "\\zk0.old|)",
+                           "REMOVE_FILE(" + plain + ")", ""}));
     EXPECT_EQ(engine.FontFiles(), (TextList{font, ownFont})) << "both registered";
     for (const Text& f : {counted, font, ownFont, plain}) EXPECT_EQ(ReadBytes(f), "ours") << f;
     EXPECT_EQ(ReadBytes(app + "\\zk0.old"), "theirs") << "the plain file that was there, kept";
