@@ -12,8 +12,6 @@ namespace zk {
 
 namespace {
 
-const Text There = "1";
-
 // "type:data": a number, a colon, then the data as it is.
 Text Typed(uint32_t type, const Text& data) {
     return IntToStr(type) + ":" + data;
@@ -66,14 +64,18 @@ Text EnvState(const FormerEnvValue& v) {
 }
 
 Text IniFileState(const Text& file) {
-    return IsExistingFile(IniFileLocation(Trim(file))) ? There : Text();
+    return IsExistingFile(IniFileLocation(Trim(file))) ? ThereState : Text();
 }
 
 Text IniSectionState(const Text& file, const Text& section) {
     const TextList sections = IniSectionNames(file);
     for (const Text& s : sections)
-        if (TextEquals(s, section)) return There;
+        if (TextEquals(s, section)) return ThereState;
     return {};
+}
+
+Text RegKeyState(const Text& key) {
+    return RegKeyExists(key) ? ThereState : Text();
 }
 
 Text RegRowState(const Text& row) {

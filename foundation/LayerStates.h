@@ -1,6 +1,7 @@
 // The states of the things whose layers the store keeps (Layers.h), as text, read from the
 // machine and put back on it: a registry value (its type and bytes), an INI key (its line), a
-// variable (its type and text), an INI file or section (there or not). "" is nothing there.
+// variable (its type and text), an INI file or section or a registry key (there or not). "" is
+// nothing there.
 // The installation pushes its layer with these, the uninstallation withdraws it with them.
 #pragma once
 #include "FormerText.h"
@@ -8,11 +9,15 @@
 
 namespace zk {
 
+// The state of an INI file or section or a registry key that is there.
+inline const Text ThereState = "1";
+
 Text RegValueState(const Text& key, const Text& valueName);
 Text IniKeyState(const Text& file, const Text& section, const Text& key);
 Text EnvState(const Text& name, bool system);
 Text IniFileState(const Text& file);
 Text IniSectionState(const Text& file, const Text& section);
+Text RegKeyState(const Text& key);
 // What an expanded row's "Create" leaves: the registry row's type and bytes ("" for a type
 // word that writes none), the INI row's line, the environment row's text.
 Text RegRowState(const Text& row);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "FormerText.h"
 #include "Handles.h"
 #include "UtilPlusText.h"
 
@@ -210,6 +211,34 @@ LayerRecord LayersOf(const Text& thing) {
     if (RegOpenKeyExA(RootOf(thing), LayerStoreKey, 0, KEY_READ, store.put()) == ERROR_SUCCESS)
         FindRecord(store.get(), thing, name, record);
     return record;
+}
+
+std::vector<LayerRecord> KeyLayersAtOrBelow(const Text& key) {
+    std::vector<LayerRecord> found;
+    const Text top = CanonicalRegKey(key);
+    UniqueKey store;
+    if (RegOpenKeyExA(RootOf(RegKeyThing(top)), LayerStoreKey, 0, KEY_READ, store.put()) !=
+        ERROR_SUCCESS)
+        return found;
+    // Names first: a record read is no change, but another run may change the store meanwhile.
+    TextList names;
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        DWORD size = sizeof name;
+        if (RegEnumValueA(store.get(), i, name, &size, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        names.emplace_back(name, size);
+    }
+    for (const Text& name : names) {
+        Text data, recordKey;
+        LayerRecord r;
+        if (ReadBinary(store.get(), name, data) && ParseLayerRecord(data, r) &&
+            RegKeyOfThing(r.thing, recordKey) &&
+            (IsSameRegKey(recordKey, top) || IsBelowRegKey(recordKey, top)))
+            found.push_back(std::move(r));
+    }
+    return found;
 }
 
 } // namespace zk

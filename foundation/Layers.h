@@ -16,6 +16,8 @@ namespace zk {
 bool ChangeLayers(const Text& thing, const std::function<bool(LayerRecord&)>& change);
 // The record as it stands (no layers when there is none).
 LayerRecord LayersOf(const Text& thing);
+// The records of the registry key and of the keys below it (REGKEY things), as they stand.
+std::vector<LayerRecord> KeyLayersAtOrBelow(const Text& key);
 
 // The store's key below its root, for tests and traces.
 extern const char LayerStoreKey[];

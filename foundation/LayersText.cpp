@@ -45,6 +45,10 @@ int LayerIndexOf(const LayerRecord& r, const Text& owner) {
     return -1;
 }
 
+bool HeldByAnother(const LayerRecord& r, const Text& owner) {
+    return r.layers.size() > (LayerIndexOf(r, owner) >= 0 ? 1u : 0u);
+}
+
 TextList PushLayer(LayerRecord& r, const Text& owner, const Text& current, const Text& own,
                    const ScriptLayer& script, const SameState& same) {
     TextList discarded;
@@ -123,6 +127,13 @@ Text CanonicalRegKey(const Text& key) {
 
 Text RegKeyThing(const Text& key) {
     return Thing("REGKEY", {CanonicalRegKey(key)});
+}
+
+bool RegKeyOfThing(const Text& thing, Text& key) {
+    const Text kind = "REGKEY|";
+    if (!StartsText(kind, thing)) return false;
+    key = thing.substr(kind.size());
+    return !Trim(key).empty();
 }
 
 Text RegValueThing(const Text& key, const Text& valueName) {

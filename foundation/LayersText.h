@@ -65,6 +65,8 @@ Withdrawal WithdrawLayer(LayerRecord& r, const Text& owner, const Text& current,
 
 // The index of the owner's layer (owners compared ignoring case); -1 when it has none.
 int LayerIndexOf(const LayerRecord& r, const Text& owner);
+// A product other than `owner` has a layer in the record.
+bool HeldByAnother(const LayerRecord& r, const Text& owner);
 
 // --- Things: one text per thing, "KIND|part|part...", compared ignoring case. ---
 Text Thing(const Text& kind, const TextList& parts);
@@ -76,6 +78,8 @@ Text RegValueThing(const Text& key, const Text& valueName);               // "RE
 Text IniKeyThing(const Text& file, const Text& section, const Text& key); // "INI|f|s|k"
 Text EnvThing(const Text& name, bool system);                             // "ENV|S|n", "ENV|U|n"
 Text FileThing(const Text& path);                                         // "FILE|path"
+// The key a "REGKEY|key" thing names; false for any other thing.
+bool RegKeyOfThing(const Text& thing, Text& key);
 // A thing of the current user (a key of HKEY_CURRENT_USER, a variable of the user): its record
 // is kept in that user's part of the registry.
 bool IsUserThing(const Text& thing);

@@ -64,6 +64,20 @@ bool RegKeyExists(const Text& path) {
     return static_cast<bool>(OpenRegPath(path, KEY_READ));
 }
 
+std::vector<Text> SubkeysOf(const Text& path) {
+    std::vector<Text> names;
+    UniqueKey key = OpenRegPath(path, KEY_READ);
+    for (DWORD i = 0; key; ++i) {
+        char name[256];
+        DWORD size = sizeof name;
+        if (RegEnumKeyExA(key.get(), i, name, &size, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        names.emplace_back(name, size);
+    }
+    return names;
+}
+
 bool RegValueExists(const Text& path, const Text& valueName) {
     UniqueKey key = OpenRegPath(path, KEY_QUERY_VALUE);
     return key && RegQueryValueExA(key.get(), valueName.c_str(), nullptr, nullptr, nullptr,
@@ -592,21 +606,6 @@ bool DeleteIfEmpty(const Text& path) {
 Text DefaultValueOf(const Text& path) {
     bool isNumber = false;
     return ReadRegValueAsText(path, "", isNumber);
-}
-
-// Names of the direct subkeys of a key.
-std::vector<Text> SubkeysOf(const Text& path) {
-    std::vector<Text> names;
-    UniqueKey key = OpenRegPath(path, KEY_READ);
-    for (DWORD i = 0; key; ++i) {
-        char name[256];
-        DWORD size = sizeof name;
-        if (RegEnumKeyExA(key.get(), i, name, &size, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS)
-            break;
-        names.emplace_back(name, size);
-    }
-    return names;
 }
 
 // The Open With verbs of the product go with its class; anyone else's keep it.

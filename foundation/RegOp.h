@@ -15,6 +15,8 @@ namespace zk {
 // --- Generic access. ---
 bool RegKeyExists(const Text& path);
 bool RegValueExists(const Text& path, const Text& valueName);
+// The names of the key's direct subkeys; none when it is not there.
+std::vector<Text> SubkeysOf(const Text& path);
 // REG_SZ and REG_EXPAND_SZ as stored, REG_DWORD as unsigned decimal (isNumber true); any other
 // type or a missing value gives "". isNumber is set only when the key exists.
 Text ReadRegValueAsText(const Text& path, const Text& valueName, bool& isNumber);

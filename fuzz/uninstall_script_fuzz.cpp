@@ -107,9 +107,16 @@ void CheckIdentity(const TextList& lines, const UninstallWorkLists& lists) {
     }
 }
 
-// A container thing read back from the text it names; a row's written value judged standing
-// when the machine holds exactly that.
+// A container thing read back from the text it names, a registry key's too; a row's written
+// value judged standing when the machine holds exactly that.
 void CheckLayerLines(const UninstallWorkLists& lists) {
+    for (const Text& thing : lists[WorkList::WithdrawKeyLayer]) {
+        Text key, again;
+        if (!RegKeyOfThing(Trim(thing), key)) abort();
+        if (!RegKeyOfThing(RegKeyThing(key), again) || !IsSameRegKey(CanonicalRegKey(key), again))
+            abort();
+        (void)IsProtectedRegistryKey(key);
+    }
     for (const Text& thing : lists[WorkList::WithdrawLayer]) {
         Text kind, file, section, kindAgain, fileAgain, sectionAgain;
         if (!ParseContainerThing(thing, kind, file, section)) continue;

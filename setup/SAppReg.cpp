@@ -6,6 +6,7 @@
 
 #include "Common.h"
 #include "FileLayers.h"
+#include "Layers.h"
 #include "RegOp.h"
 #include "SFormer.h"
 #include "SLang.h"
@@ -187,6 +188,7 @@ bool AddValueLinesFirst(const InstallHost& host, const Text& key,
                         const std::vector<std::pair<Text, Text>>& values) {
     if (key.empty() || !RegKeyExists(key) || IsOwnKey(host, key))
         return AddKeyLinesFirst(host, key);
+    if (!PushKeyLayers(host, key)) return false;
     UninstallLines lines;
     for (const auto& [name, text] : values) {
         FormerRegValue was;
@@ -204,7 +206,7 @@ bool AddKeyLinesFirst(const InstallHost& host, const Text& key) {
     if (!AddKeyLine(host, key)) return false;
     for (const Text& parent : parents)
         if (!AddUninstall(host, CommandLine("REMOVE_EMPTY_REG_KEY", parent))) return false;
-    return true;
+    return PushKeyLayers(host, key);
 }
 
 bool MadeBeforeCopy::HasFile(const Text& path) const {
@@ -214,6 +216,11 @@ bool MadeBeforeCopy::HasFile(const Text& path) const {
 }
 
 void TakeBack(MadeBeforeCopy& made) {
+    for (auto l = made.layers.rbegin(); l != made.layers.rend(); ++l)
+        ChangeLayers(*l, [&](LayerRecord& r) {
+            WithdrawLayer(r, made.owner, "", {}, [](const Text&, const Text&) { return false; });
+            return true;
+        });
     for (auto key = made.keys.rbegin(); key != made.keys.rend(); ++key) DeleteRegKey(*key);
     const bool layers = !made.owner.empty() && AnyLayersStored();
     for (auto f = made.files.rbegin(); f != made.files.rend(); ++f) {

@@ -34,12 +34,15 @@ struct MadeBeforeCopy {
     };
     std::vector<File> files;
     TextList keys; // the topmost key each write created, its whole tree the run's
-    Text owner;    // the uninstall script: the owner of the files' layers (FileLayers.h)
+    // The keys, INI files ... the product's layers were pushed on meanwhile (Layers.h).
+    TextList layers;
+    Text owner; // the uninstall script: the owner of the layers
     bool HasFile(const Text& path) const;
 };
-// Removes what `made` names, the last made first: the keys, then the files (a file the engine
-// folder gave up goes back there, so that the setup can run again; a file that was there and
-// was kept aside comes back, the run's layer on it withdrawn) - and forgets it.
+// Removes what `made` names, the last made first: the product's layers on what was there, the
+// keys, then the files (a file the engine folder gave up goes back there, so that the setup can
+// run again; a file that was there and was kept aside comes back, the run's layer on it
+// withdrawn) - and forgets it.
 void TakeBack(MadeBeforeCopy& made);
 
 // What the installation steps take from the wizard.
@@ -89,15 +92,16 @@ Text TopmostMissingKey(const Text& key);
 bool IsOwnKey(const InstallHost& host, const Text& key);
 // String values the engine writes into a key (name, text). A key that is there and not the
 // product's gets, for each value, what was there (RESTORE_REG_VALUE) and a registry row of
-// the product: the uninstallation takes only what this installation wrote, by the rows' rule.
+// the product: the uninstallation takes only what this installation wrote, by the rows' rule;
+// the product's layers are on it and the keys above it (PushKeyLayers).
 // Any other key gets its REMOVE_REG_KEY line and its parents' (AddKeyLinesFirst). False when a
 // line could not be written, and nothing must be written.
 bool AddValueLinesFirst(const InstallHost& host, const Text& key,
                         const std::vector<std::pair<Text, Text>>& values);
 
 // The key's REMOVE_REG_KEY line, then REMOVE_EMPTY_REG_KEY lines for the parents it will make
-// (taken when empty, deepest first); false when one could not be written, and the key must not
-// be made.
+// (taken when empty, deepest first), then the product's layers on the keys above it
+// (PushKeyLayers); false when a line could not be written, and the key must not be made.
 bool AddKeyLinesFirst(const InstallHost& host, const Text& key);
 
 // The header values from the script and the language texts.

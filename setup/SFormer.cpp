@@ -6,6 +6,7 @@
 
 #include "IniText.h"
 #include "LayerStates.h"
+#include "RegKeyRules.h"
 #include "RegOp.h"
 #include "UtilPlus.h"
 
@@ -79,12 +80,17 @@ Text OwnerOf(const InstallHost& host) {
     return host.uninstall ? LayerOwner(host.uninstall->Path()) : Text();
 }
 
-// Pushes the product's layer where the thing is there or has a record; true when the record
-// holds it afterwards.
+bool SameText(const Text& a, const Text& b) {
+    return a == b;
+}
+
+// Pushes the product's layer where the thing is there or has a record (or `always`); true when
+// the record holds it afterwards.
 bool PushLayerOf(const InstallHost& host, const Text& thing, const Text& current, const Text& own,
-                 bool earlierWrote, const SameState& same) {
+                 bool earlierWrote, const SameState& same, bool always = false) {
     const Text owner = OwnerOf(host);
-    if (owner.empty() || (current.empty() && LayersOf(thing).layers.empty())) return false;
+    if (owner.empty() || (!always && current.empty() && LayersOf(thing).layers.empty()))
+        return false;
     bool held = false;
     const bool stored = ChangeLayers(thing, [&](LayerRecord& r) {
         PushLayer(r, owner, current, own, {earlierWrote, {}, {}}, same);
@@ -94,7 +100,13 @@ bool PushLayerOf(const InstallHost& host, const Text& thing, const Text& current
     if (!stored)
         LogLine(host, "Layers: " + thing + " not recorded, the store cannot be written");
     else if (held)
-        LogLine(host, "Layers: " + thing + " recorded over what was there");
+        LogLine(host,
+                "Layers: " + thing +
+                    (current.empty() ? " recorded as made here" : " recorded over what was there"));
+    if (stored && held && host.made) {
+        host.made->owner = owner;
+        host.made->layers.push_back(thing);
+    }
     return stored && held;
 }
 
@@ -106,17 +118,45 @@ bool PushContainerLayer(const InstallHost& host, const Text& thing, const TextLi
     const Text current = kind == "INIFILE" ? IniFileState(file) : IniSectionState(file, section);
     const Text made = kind == "INIFILE" ? file : thing;
     const bool own = AnyOf(earlierMade, [&](const Text& m) { return TextEquals(Trim(m), made); });
-    return PushLayerOf(host, thing, current, current, own,
-                       [](const Text& a, const Text& b) { return a == b; });
+    return PushLayerOf(host, thing, current, current, own, SameText);
 }
 
 } // namespace
 
+bool PushKeyLayers(const InstallHost& host, const Text& key) {
+    const Text path = Trim(key);
+    bool holdsAbove = false; // the product's layer is on the level above
+    for (const Text& level : RegKeyLevels(TextBefore(path, "\\"), path)) {
+        if (IsProtectedRegistryKey(level)) {
+            holdsAbove = false;
+        } else if (RegKeyExists(level)) {
+            if (IsOwnKey(host, level)) return true; // and so is everything below it
+            const Text thing = RegKeyThing(level), line = CommandLine("WITHDRAW_LAYER", thing);
+            // Held already, by an earlier row or installation of the product.
+            holdsAbove = host.uninstall && host.uninstall->HasLine(line);
+            if (holdsAbove) continue;
+            if (!AddUninstall(host, line)) return false;
+            holdsAbove = PushLayerOf(host, thing, ThereState, ThereState, false, SameText);
+        } else {
+            // The topmost key the write makes, inside a key others may hold: its own removal
+            // line takes it once empty, and its layer tells another product's removal of a key
+            // above that it is held.
+            if (holdsAbove && host.uninstall &&
+                host.uninstall->HasLine(CommandLine("REMOVE_EMPTY_REG_KEY", level)))
+                PushLayerOf(host, RegKeyThing(level), "", ThereState, false, SameText, true);
+            return true;
+        }
+    }
+    return true;
+}
+
 void PushRegistryRowLayer(const InstallHost& host, const Text& expandedRow) {
     if (!Creates(expandedRow, 3)) return;
     const Text key = ListItem(expandedRow, 0), name = RegValueNameOf(ListItem(expandedRow, 1));
+    if (Trim(key).empty()) return;
+    PushKeyLayers(host, key);
     const Text own = RegRowState(expandedRow);
-    if (Trim(key).empty() || own.empty()) return;
+    if (own.empty()) return;
     const TextList earlier = EarlierRows(host, "SET_PERFORM_REGISTRY_OP", "\\");
     PushLayerOf(host, RegValueThing(key, name), RegValueState(key, name), own,
                 EarlierWrote(earlier, key, &name), SameRegState);

@@ -31,8 +31,17 @@ UninstallLines EnvironmentFormerLines(const InstallHost& host, const Text& expan
 // before the change where the thing is there or has a record already: the record of what was
 // there outlives the product that made it when another product writes over it. Where nothing
 // is there and no record exists, the product's own script says it made the thing.
+// A registry row's key gets the layers PushKeyLayers gives it.
 void PushRegistryRowLayer(const InstallHost& host, const Text& expandedRow);
 void PushIniRowLayer(const InstallHost& host, const Text& expandedRow);
 void PushEnvironmentRowLayer(const InstallHost& host, const Text& expandedRow);
+
+// Before a write of a registry key: the product's layer (REGKEY, found there) on each level on
+// the way down to it that is there, is no shared key (IsProtectedRegistryKey) and is not the
+// product's own, each after its WITHDRAW_LAYER line; below such a level, a layer that found
+// nothing on the topmost key the write makes, where a REMOVE_EMPTY_REG_KEY line names it. So a
+// key another product made stays while this one holds it, and goes with the last holder once
+// empty. False when a line could not be written.
+bool PushKeyLayers(const InstallHost& host, const Text& key);
 
 } // namespace zk

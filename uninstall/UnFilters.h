@@ -1,6 +1,7 @@
 // What the uninstaller must leave alone, as text rules over canonical paths (the callers
 // canonicalise first) and registry paths. Pure text (no windows.h).
 #pragma once
+#include "RegKeyRules.h"
 #include "UnScript.h"
 
 namespace zk {
@@ -35,16 +36,7 @@ bool IsDirFailureExcused(const ProtectionLists& p, const Text& dir);
 TextList RemoveDirsAboveOwnDir(const ProtectionLists& p, const TextList& removeDirs,
                                const Text& ownDir);
 
-// Registry keys no uninstall line may delete, judged by the key reached, not its spelling
-// (case, doubled or trailing backslashes, HKEY_CLASSES_ROOT or Software\Classes, the
-// Wow6432Node view, ControlSetNNN, a user's hive under HKEY_USERS). Under the branches Windows
-// shares (Software\Microsoft, Software\Policies, the classes, Control Panel, Environment,
-// System ...) a key may go only below a container whose children are one product's each
-// (Uninstall, App Paths, ARPCache, Services, CLSID, an extension or class of its own ...);
-// the containers and every key above them are refused. Elsewhere a key needs two
-// components below its root (Software\Maker may go, Software may not).
-bool IsProtectedRegistryKey(const Text& registryPath);
-// A registry row whose uninstall action is "Remove Key" of such a key.
+// A registry row whose uninstall action is "Remove Key" of a key IsProtectedRegistryKey refuses.
 bool IsRefusedRegistryRow(const Text& row);
 
 // The renames the system does at its next start, without those that would bring one of

@@ -69,9 +69,11 @@ const RemovalStage kRemovalStages[] = {
       {"ENVIRONMENT OP", WorkList::EnvironmentOp, UndoEnvironmentOpItem, nullptr},
       {"ASSOCIATE OP", WorkList::Association, UndoAssociationItem, &RemovalCounters::association},
       {"OPEN WITH OP", WorkList::OpenWith, UndoOpenWithItem, &RemovalCounters::association},
-      // Last: the rows and keys above have emptied them.
+      // Last: the rows and keys above have emptied them. The keys the product made lie below
+      // the ones it found there and holds a layer on, never above them.
       {"REMOVE EMPTY REGISTRY KEYS", WorkList::EmptyRegKey, RemoveEmptyRegKeyItem,
-       &RemovalCounters::registry}}},
+       &RemovalCounters::registry},
+      {nullptr, WorkList::WithdrawKeyLayer, WithdrawKeyLayerItem, &RemovalCounters::registry}}},
 };
 
 constexpr const char* kExecuteHeader = "PERFORM EXECUTE OP";

@@ -125,11 +125,13 @@ ItemResult Restored(bool ok, const char* what) {
 // The product's layer of a thing withdrawn (Layers.h), the state it leaves put on the machine
 // within the record's lock: what the product found comes back only where its own state still
 // stands, and a product that wrote over it since finds that in its layer instead.
-// Puts a state on the machine and says what it did.
+// Puts a state on the machine and says what it did (or why it failed, when it can tell).
 using PutState = std::function<bool(const Text& state, Text& why)>;
 
-ItemResult WithdrawOwnLayer(const RemovalContext& ctx, const Text& thing, const Text& current,
-                            const ScriptLayer& script, const SameState& same, const PutState& put) {
+ItemResult WithdrawOwnLayer(
+    const RemovalContext& ctx, const Text& thing, const Text& current, const ScriptLayer& script,
+    const SameState& same, const PutState& put,
+    const Text& leftWhy = "changed since by the user or another product: left as it is") {
     Withdrawal w;
     bool putOk = true;
     Text why;
@@ -138,19 +140,100 @@ ItemResult WithdrawOwnLayer(const RemovalContext& ctx, const Text& thing, const 
         if (w.putBack) putOk = put(w.state, why);
         return true;
     });
-    if (!putOk) return {false, true, "failed to put back what was there"};
+    if (!putOk) return {false, true, why.empty() ? "failed to put back what was there" : why};
     if (!stored) return {false, true, "its layer record cannot be written"};
-    if (!w.putBack)
-        return {true, true, "changed since by the user or another product: left as it is"};
+    if (!w.putBack) return {true, true, leftWhy};
     return {true, true, why};
 }
 
 // A value's put: deleted, or what was there back.
 PutState PutValue(const std::function<bool(const Text&)>& put) {
     return [put](const Text& state, Text& why) {
+        if (!put(state)) return false;
         why = state.empty() ? "deleted" : "former value back";
-        return put(state);
+        return true;
     };
+}
+
+bool SameText(const Text& a, const Text& b) {
+    return a == b;
+}
+
+// The key, when nothing is in it.
+bool DeleteKeyIfEmpty(const Text& key, Text& why) {
+    HKEY root = nullptr;
+    Text subkey;
+    SplitRegPath(key, root, subkey);
+    UniqueKey open;
+    LONG e = RegOpenKeyExA(root, subkey.c_str(), 0, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS,
+                           open.put());
+    why = "not found";
+    if (e == ERROR_FILE_NOT_FOUND) return true;
+    why = "open failed, error " + IntToStr(e);
+    if (e != ERROR_SUCCESS) return false;
+    DWORD keys = 0, values = 0;
+    e = RegQueryInfoKeyA(open.get(), nullptr, nullptr, nullptr, &keys, nullptr, nullptr, &values,
+                         nullptr, nullptr, nullptr, nullptr);
+    why = "query failed, error " + IntToStr(e);
+    if (e != ERROR_SUCCESS) return false;
+    why = "not empty, kept";
+    if (keys || values) return true;
+    open.reset();
+    e = RegDeleteKeyA(root, subkey.c_str());
+    why = "delete failed, error " + IntToStr(e);
+    if (e != ERROR_SUCCESS && e != ERROR_FILE_NOT_FOUND) return false;
+    why = "deleted";
+    return true;
+}
+
+// The product's layer on a registry key withdrawn (`made`: its script made the key): where
+// the product was the last to hold a key that was not there before, the key goes once empty.
+ItemResult WithdrawKeyLayer(const RemovalContext& ctx, const Text& key, bool made) {
+    const Text current = RegKeyState(key);
+    const auto put = [&](const Text& state, Text& why) {
+        if (state.empty()) return DeleteKeyIfEmpty(key, why);
+        why = "there before, kept";
+        return true;
+    };
+    return WithdrawOwnLayer(ctx, RegKeyThing(key), current, {made, {}, made ? ThereState : Text()},
+                            SameText, put,
+                            current.empty() ? "not found" : "another product holds it, kept");
+}
+
+// The keys at or below `key` that another product holds a layer on.
+TextList KeysHeldByOthers(const RemovalContext& ctx, const Text& key) {
+    TextList held;
+    for (const LayerRecord& r : KeyLayersAtOrBelow(key))
+        if (Text k; HeldByAnother(r, ctx.owner) && RegKeyOfThing(r.thing, k)) held.push_back(k);
+    return held;
+}
+
+bool HoldsAny(const TextList& held, const Text& key) {
+    const Text k = CanonicalRegKey(key);
+    return std::any_of(held.begin(), held.end(),
+                       [&](const Text& h) { return IsSameRegKey(h, k) || IsBelowRegKey(h, k); });
+}
+
+// Keys the product made, held by others: each layer that found one there now finds it was not,
+// its maker being gone (WithdrawLayer's rule for a product the record does not hold). A record
+// that holds the product too is its own line's to withdraw.
+void HandOnMade(const RemovalContext& ctx, const TextList& held) {
+    for (const Text& key : held)
+        ChangeLayers(RegKeyThing(key), [&](LayerRecord& r) {
+            if (LayerIndexOf(r, ctx.owner) >= 0) return false;
+            WithdrawLayer(r, ctx.owner, ThereState, {true, {}, ThereState}, SameText);
+            return true;
+        });
+}
+
+// The subkeys of a key that no held key is in or below, whole; the others gone through alike.
+bool TakeSubkeysNotHeld(const Text& key, const TextList& held) {
+    bool ok = true;
+    for (const Text& name : SubkeysOf(key)) {
+        const Text sub = key + "\\" + name;
+        ok = (HoldsAny(held, sub) ? TakeSubkeysNotHeld(sub, held) : DeleteRegKey(sub)) && ok;
+    }
+    return ok;
 }
 
 // A value a "Create" row wrote, withdrawn by its layer; the script's record of what was there
@@ -166,9 +249,38 @@ ItemResult TakeRowValue(const RemovalContext& ctx, const Text& row) {
         PutValue([&](const Text& state) { return PutRegValueState(key, name, state); }));
 }
 
+// The values the script's "Create" rows wrote at or below a key.
+bool TakeRowValuesIn(const RemovalContext& ctx, const Text& key) {
+    bool ok = true;
+    for (const Text& item : ctx.registryRows) {
+        const Text row = ExpandFolderMacros(item, "\\");
+        if (RegistryOpActionOf(RowAction(row, 3, 1)) == RegistryOpAction::Create &&
+            !RegKeyLevels(key, ListItem(row, 0)).empty())
+            ok = TakeRowValue(ctx, row).success && ok;
+    }
+    return ok;
+}
+
+// A key the product made, taken by a "Remove Key": whole, unless another product holds a
+// layer on it or below it. Then only the values the rows wrote in it and the subkeys nobody
+// else holds go, and the others' layers learn that the key's maker is gone, so that the last
+// of them takes it once empty.
+ItemResult TakeMadeKey(const RemovalContext& ctx, const Text& key) {
+    const TextList held = KeysHeldByOthers(ctx, key);
+    if (held.empty())
+        return DeleteRegKey(key) ? ItemResult{true, true, "deleted"}
+                                 : ItemResult{false, true, "delete failed"};
+    bool ok = TakeRowValuesIn(ctx, key);
+    ok = TakeSubkeysNotHeld(key, held) && ok;
+    HandOnMade(ctx, held);
+    return {ok, true,
+            ok ? "another product holds it: only the product's own taken"
+               : "another product holds it: not all of the product's own taken"};
+}
+
 // What the script's "Create" rows wrote into a key that was there before the installation:
 // their values (the former data back where there was some and the row's value still stands),
-// and below the key the first level on their way that was not there, with everything in it.
+// and below the key the first level on their way that was not there, as a key the product made.
 bool TakeRowsFrom(const RemovalContext& ctx, const Text& key) {
     bool ok = true;
     for (const Text& item : ctx.registryRows) {
@@ -179,7 +291,8 @@ bool TakeRowsFrom(const RemovalContext& ctx, const Text& key) {
         const auto made = std::find_if(levels.begin() + 1, levels.end(), [&](const Text& level) {
             return !ctx.former.KeyWasThere(level);
         });
-        ok = (made == levels.end() ? TakeRowValue(ctx, row).success : DeleteRegKey(*made)) && ok;
+        ok =
+            (made == levels.end() ? TakeRowValue(ctx, row) : TakeMadeKey(ctx, *made)).success && ok;
     }
     return ok;
 }
@@ -464,27 +577,21 @@ ItemResult RemoveRegKeyItem(const RemovalContext& ctx, const Text& item) {
     return {true, true, "deleted"};
 }
 
-ItemResult RemoveEmptyRegKeyItem(const RemovalContext&, const Text& item) {
+ItemResult RemoveEmptyRegKeyItem(const RemovalContext& ctx, const Text& item) {
     const Text key = Trim(item);
     if (IsProtectedRegistryKey(key)) return Refused("shared or top-level key");
-    HKEY root = nullptr;
-    Text subkey;
-    SplitRegPath(key, root, subkey);
-    UniqueKey open;
-    LONG e = RegOpenKeyExA(root, subkey.c_str(), 0, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS,
-                           open.put());
-    if (e == ERROR_FILE_NOT_FOUND) return {true, true, "not found"};
-    if (e != ERROR_SUCCESS) return {false, true, "open failed, error " + IntToStr(e)};
-    DWORD keys = 0, values = 0;
-    e = RegQueryInfoKeyA(open.get(), nullptr, nullptr, nullptr, &keys, nullptr, nullptr, &values,
-                         nullptr, nullptr, nullptr, nullptr);
-    if (e != ERROR_SUCCESS) return {false, true, "query failed, error " + IntToStr(e)};
-    if (keys || values) return {true, true, "not empty, kept"};
-    open.reset();
-    e = RegDeleteKeyA(root, subkey.c_str());
-    if (e != ERROR_SUCCESS && e != ERROR_FILE_NOT_FOUND)
-        return {false, true, "delete failed, error " + IntToStr(e)};
-    return {true, true, "deleted"};
+    // Whatever others hold below it lies in a key the product made.
+    TextList below = KeysHeldByOthers(ctx, key);
+    std::erase_if(below, [&](const Text& k) { return IsSameRegKey(k, CanonicalRegKey(key)); });
+    HandOnMade(ctx, below);
+    return WithdrawKeyLayer(ctx, key, true);
+}
+
+ItemResult WithdrawKeyLayerItem(const RemovalContext& ctx, const Text& item) {
+    Text key;
+    if (!RegKeyOfThing(Trim(item), key) || IsProtectedRegistryKey(key))
+        return Refused("no key of a product");
+    return WithdrawKeyLayer(ctx, key, false);
 }
 
 ItemResult UndoRegistryOpItem(const RemovalContext& ctx, const Text& item) {
@@ -495,6 +602,9 @@ ItemResult UndoRegistryOpItem(const RemovalContext& ctx, const Text& item) {
     case RegistryOpAction::RemoveKey:
         if (ctx.former.KeyWasThere(key))
             return Restored(TakeRowsFrom(ctx, key), "there before: only the rows' own taken");
+        // A key the rows did not make is removed as written.
+        if (RegistryOpActionOf(RowAction(row, 3, 1)) == RegistryOpAction::Create)
+            return TakeMadeKey(ctx, key);
         break;
     case RegistryOpAction::RemoveValue:
         if (RegistryOpActionOf(RowAction(row, 3, 1)) == RegistryOpAction::Create)
@@ -544,10 +654,6 @@ ItemResult UndoAssociationItem(const RemovalContext& ctx, const Text& item) {
 
 namespace {
 
-bool SameText(const Text& a, const Text& b) {
-    return a == b;
-}
-
 // An INI file or section: the product's layer on it withdrawn; `made` when the product's
 // script says it made it.
 ItemResult WithdrawContainer(const RemovalContext& ctx, const Text& file, const Text& section,
@@ -558,8 +664,10 @@ ItemResult WithdrawContainer(const RemovalContext& ctx, const Text& file, const 
     const auto put = [&](const Text& state, Text& why) {
         const bool empty = isFile ? Trim(LoadFile(IniFileLocation(Trim(file)))).empty()
                                   : IniKeyNames(file, section).empty();
+        if (!(isFile ? PutIniFileState(file, state) : PutIniSectionState(file, section, state)))
+            return false;
         why = !state.empty() ? "another product's, kept" : empty ? "deleted" : "not empty, kept";
-        return isFile ? PutIniFileState(file, state) : PutIniSectionState(file, section, state);
+        return true;
     };
     ItemResult r =
         WithdrawOwnLayer(ctx, thing, current, {made, {}, made ? Text("1") : Text()}, SameText, put);

@@ -88,9 +88,15 @@ ItemResult RemoveDirItem(const RemovalContext& ctx, const Text& item);
 // and its cache record stay once the entry names another uninstaller (another program wrote
 // it since).
 ItemResult RemoveRegKeyItem(const RemovalContext& ctx, const Text& item);
-// REMOVE_EMPTY_REG_KEY: the key when it holds neither a key nor a value (a parent the
-// installation made, which others may have used since); refused as REMOVE_REG_KEY refuses.
+// REMOVE_EMPTY_REG_KEY: a key the installation made (a parent of its writes, which others may
+// have used since), taken when it holds neither a key nor a value; refused as REMOVE_REG_KEY
+// refuses. Where other products of this engine hold a layer on it or below it (Layers.h), it
+// stays for the last of them, who now finds it made by a product that is gone.
 ItemResult RemoveEmptyRegKeyItem(const RemovalContext& ctx, const Text& item);
+// WITHDRAW_LAYER of a registry key ("REGKEY|key"): the product's layer on a key that was there
+// when it wrote in or below it. The key goes once empty only where the product was the last to
+// hold it and its maker, another product, is gone; one that was there before them stays.
+ItemResult WithdrawKeyLayerItem(const RemovalContext& ctx, const Text& item);
 // SET_PERFORM_REGISTRY_OP, SET_PERFORM_INIFILE_OP, SET_PERFORM_ENVIRONMENT_OP,
 // SET_ADD_ASSOCIATION_ITEM and SET_ADD_OPEN_WITH_ITEM rows, replayed with their uninstall
 // action, except where the script records what was there before the installation:
@@ -98,7 +104,9 @@ ItemResult RemoveEmptyRegKeyItem(const RemovalContext& ctx, const Text& item);
 //   was there comes back only where the product's own value still stands, and a product that
 //   wrote over it since gets, in its layer, what this one found;
 // - registry: "Remove Key" of a key that was there takes only the values the script's
-//   "Create" rows wrote in it and the levels below it that were not there;
+//   "Create" rows wrote in it and the levels below it that were not there; a key the rows
+//   made, or such a level, goes whole unless another product holds a layer on it or below it:
+//   then only the rows' values and the subkeys nobody else holds go;
 // - association: a class key that was there stays, with its former description and command;
 // - Open With: a verb key of another program that was there stays.
 ItemResult UndoRegistryOpItem(const RemovalContext& ctx, const Text& item);

@@ -1,5 +1,7 @@
 #include "UnScript.h"
 
+#include "LayersText.h"
+
 #include <algorithm>
 
 namespace zk {
@@ -103,7 +105,9 @@ UninstallWorkLists ParseUninstallScript(const TextList& lines) {
         const WorkList list = MatchCommand(trimmed);
         if (list == WorkList::Count) continue;
         Text argument = ExtractCommandArgument(trimmed);
-        if (list != WorkList::ExecutionDll) {
+        if (Text key; list == WorkList::WithdrawLayer && RegKeyOfThing(Trim(argument), key)) {
+            work[WorkList::WithdrawKeyLayer].push_back(std::move(argument));
+        } else if (list != WorkList::ExecutionDll) {
             work[list].push_back(std::move(argument));
         } else if (IsPlainFileName(argument)) {
             work.executionDllName = argument;

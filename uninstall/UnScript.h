@@ -55,6 +55,9 @@ enum class WorkList {
     // A thing another product made that this product holds a layer on (Layers.h): an INI file
     // ("INIFILE|file") or section ("INISECTION|file|section"), visited to withdraw the layer.
     WithdrawLayer, // WITHDRAW_LAYER
+    // The same line about a registry key that was there when the product wrote in or below it
+    // ("REGKEY|key"): filed apart, as its keys are handled after the product's own.
+    WithdrawKeyLayer,
     EnvironmentOp,
     Association,
     OpenWith,
@@ -77,8 +80,9 @@ struct UninstallWorkLists {
 // Keyword a trimmed line begins with (case-sensitive, first in table order), or Count.
 WorkList MatchCommand(const Text& trimmedLine);
 
-// Files every command line into its list (file order, duplicates kept), then drops from the
-// REMOVE_DIR list the folders that FORCE_REMOVE_DIR also names.
+// Files every command line into its list (file order, duplicates kept; a WITHDRAW_LAYER of a
+// registry key into WithdrawKeyLayer), then drops from the REMOVE_DIR list the folders that
+// FORCE_REMOVE_DIR also names.
 UninstallWorkLists ParseUninstallScript(const TextList& lines);
 void DropForcedRemoveDirs(UninstallWorkLists& lists);
 

@@ -106,27 +106,19 @@ std::string UserInfoKey(const Package& p) {
 
 std::vector<std::string> BaseBody(const Package& p) {
     const std::string a = p.app;
-    return {"",
-            "TargetDir=" + a,
-            "SharedDir=",
-            "AuxiliaryDir=",
-            "REMOVE_DIR(" + a + ");",
-            "REMOVE_FILE(" + a + "\\a.txt);",
-            "REMOVE_FILE(" + a + "\\readme.txt);",
-            "REMOVE_FILE(" + a + "\\packed.txt);",
-            "UNMARK_READONLY_FILE(" + a + "\\ro.txt);",
-            "REMOVE_FILE(" + a + "\\ro.txt);",
-            "REMOVE_SHARED_FILE(" + a + "\\zkshared.dll);",
+    return {"", "TargetDir=" + a, "SharedDir=", "AuxiliaryDir=", "REMOVE_DIR(" + a + ");",
+            "REMOVE_FILE(" + a + "\\a.txt);", "REMOVE_FILE(" + a + "\\readme.txt);",
+            "REMOVE_FILE(" + a + "\\packed.txt);", "UNMARK_READONLY_FILE(" + a + "\\ro.txt);",
+            "REMOVE_FILE(" + a + "\\ro.txt);", "REMOVE_SHARED_FILE(" + a + "\\zkshared.dll);",
             "AVOID_ERR_REMOVE_DIR(" + a + ");", // the shared file may stay for others
-            "",
-            "FORCE_REMOVE_DIR(" + a + "\\Bin);",
-            "REMOVE_FILE(" + a + "\\Bin\\zkcom_ok.dll);",
-            "REMOVE_FILE(" + a + "\\Bin\\zkinst_font.ttf);",
-            "",
+            "", "FORCE_REMOVE_DIR(" + a + "\\Bin);", "REMOVE_FILE(" + a + "\\Bin\\zkcom_ok.dll);",
+            "REMOVE_FILE(" + a + "\\Bin\\zkinst_font.ttf);", "",
             "UN_REG_OCX_FILE(" + a + "\\Bin\\zkcom_ok.dll);",
             "UN_REG_FONT_FILE(" + a + "\\Bin\\zkinst_font.ttf);",
             "REMOVE_REG_KEY(HKEY_LOCAL_MACHINE\\" + UserInfoKey(p) + ");",
-            "REMOVE_EMPTY_REG_KEY(HKEY_LOCAL_MACHINE\\Software\\Acme\\" + p.name + ");"};
+            "REMOVE_EMPTY_REG_KEY(HKEY_LOCAL_MACHINE\\Software\\Acme\\" + p.name + ");",
+            // The company key was there: the product holds it while installed.
+            "WITHDRAW_LAYER(REGKEY|HKEY_LOCAL_MACHINE\\Software\\Acme);"};
 }
 
 std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -204,7 +196,9 @@ TEST_P(SilentInstall, BaseScriptInstallsAndItsUninstallLeavesNothing) {
          "  Copy File: " + a + "\\Bin\\zkinst_font.ttf ... OK",
          "",
          "Execute After Copy",
-         "Create Start/Program Link(s):"},
+         "Create Start/Program Link(s):",
+         "Layers: REGKEY|HKEY_LOCAL_MACHINE\\Software\\Acme recorded over what was there",
+         "Layers: REGKEY|HKEY_LOCAL_MACHINE\\Software\\Acme\\" + p.name + " recorded as made here"},
         "Setup.log");
 
     // The files in place, the engine folder's working copies consumed (same drive, moved).

@@ -193,4 +193,14 @@ TEST(LayerThings, OneTextPerThingHoweverItIsSpelled) {
     EXPECT_NE(LayerValueName("FILE|C:\\A", 1), LayerValueName("FILE|C:\\B", 1));
 }
 
+// A registry key's thing names the key back, in one spelling; no other thing names a key.
+TEST(LayerThings, AKeysThingNamesItsKey) {
+    Text key;
+    ASSERT_TRUE(RegKeyOfThing(RegKeyThing("Software\\\\P\\"), key));
+    EXPECT_EQ(key, "HKEY_CURRENT_USER\\Software\\P");
+    for (const Text& other : {RegValueThing("Software\\P", "V"), FileThing("C:\\P"),
+                              Text("REGKEY|"), Text("REGKEY|  "), Text("REGKEYS|HKEY_USERS\\P")})
+        EXPECT_FALSE(RegKeyOfThing(other, key)) << other;
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "SAppReg.h"
 
 #include "Common.h"
+#include "LayerStates.h"
 #include "RegOp.h"
 #include "SScriptRead.h"
 #include "TestEnv.h"
@@ -93,8 +94,22 @@ struct Installation {
     }
     ~Installation() {
         writer.reset();
+        ForgetLayers();
         zktest::RemoveScratch(root);
         DeleteProductKeys();
+    }
+    // The layers the steps pushed on what was there go, as the uninstallation would withdraw
+    // them: the machine's store outlives the test.
+    void ForgetLayers() const {
+        const Text owner = LayerOwner(scriptPath);
+        for (const Text& line : SplitLines(zktest::ReadBytes(scriptPath))) {
+            const Text thing = CommandArgumentOf(line, "WITHDRAW_LAYER");
+            if (thing.empty()) continue;
+            ChangeLayers(thing, [&](LayerRecord& r) {
+                std::erase_if(r.layers, [&](const Layer& l) { return TextEquals(l.owner, owner); });
+                return true;
+            });
+        }
     }
     TextList Lines() {
         writer->Close();
@@ -461,4 +476,25 @@ TEST(AppRegistration, AStopAfterAnyCopyMakesNothingMoreAndTheTakeBackLeavesNothi
             EXPECT_TRUE(made.files.empty() && made.keys.empty());
         }
     }
+}
+
+// A company key that was there holds the product's layer from its product key's line on; a run
+// stopped before its first file takes that layer back with the keys it made, or the company key
+// would stay held by a product that was never installed.
+TEST(AppRegistration, TheTakeBackWithdrawsTheLayersOnKeysThatWereThere) {
+    DeleteProductKeys();
+    ASSERT_TRUE(WriteRegValue(CompanyKey, "Theirs", "another program's", false));
+    Installation inst("appreg_stop_layers", BaseScript);
+    MadeBeforeCopy made;
+    inst.host.made = &made;
+    inst.host.stopRequested = [&] { return inst.copier.calls.size() >= 5; };
+    TOriginalInfoFile info;
+    EXPECT_FALSE(WriteUninstallHeader(inst.host) && WriteAppRegistrationAndInfo(inst.host, info));
+    const Text thing = RegKeyThing(CompanyKey), owner = LayerOwner(inst.scriptPath);
+    ASSERT_EQ(LayerIndexOf(LayersOf(thing), owner), 0) << "held while the run lasts";
+
+    TakeBack(made);
+    EXPECT_EQ(LayerIndexOf(LayersOf(thing), owner), -1);
+    EXPECT_FALSE(RegKeyExists(CompanyKey + "\\" + Product));
+    EXPECT_EQ(Value(CompanyKey, "Theirs"), "another program's");
 }

@@ -9,6 +9,7 @@
 #include "RegSvr.h"
 #include "SScriptRead.h"
 #include "TestEnv.h"
+#include "UnRemove.h"
 #include "UnScript.h"
 #include "UtilPlus.h"
 
@@ -257,15 +258,26 @@ TEST(PostCopy, RowsAreLoggedAndAnUnchangedEnvironmentRowWritesNoLine) {
     EXPECT_EQ(IniReadString(inst.target + "\\demo.ini", "Sec", "Key", ""), "Val");
     EXPECT_EQ(performed,
               (TextList{"|ZK_NEW|1|Create|Remove|User|", "|PATH|x|Append|Remove|User|"}));
+    // The row's key is made below one that was there, which the product holds while installed.
+    const Text above = "HKEY_CURRENT_USER\\Software\\ZkTest";
     const TextList log = {
+        "Layers: REGKEY|" + above + " recorded over what was there",
         "RegistryOp: Create  " + key + "\\Path=<InstallDir>",
         "IniFileOp: Create  <InstallDir>demo.ini  [Sec] Key=Val",
         "EnvironmentOp: ZK_NEW=1",
         "EnvironmentOp: PATH=x",
     };
     EXPECT_EQ(inst.log, log);
-    EXPECT_EQ(inst.Lines(),
-              (TextList{"SET_PERFORM_ENVIRONMENT_OP(|ZK_NEW|1|Create|Remove|User|);", ""}));
+    const TextList lines = inst.Lines();
+    EXPECT_EQ(lines, (TextList{"WITHDRAW_LAYER(REGKEY|" + above + ");",
+                               "SET_PERFORM_ENVIRONMENT_OP(|ZK_NEW|1|Create|Remove|User|);", ""}));
+    // The uninstaller reads the line back and withdraws the layer: the key that was there stays.
+    const UninstallWorkLists work = ParseUninstallScript(lines);
+    ASSERT_EQ(work[WorkList::WithdrawKeyLayer], TextList{"REGKEY|" + above});
+    const RemovalContext ctx = MakeRemovalContext(work, inst.target + "\\UnInstall.exe");
+    EXPECT_EQ(WithdrawKeyLayerItem(ctx, work[WorkList::WithdrawKeyLayer][0]).reason,
+              "there before, kept");
+    EXPECT_TRUE(RegKeyExists(above));
     DeleteRegKey(key);
 }
 

@@ -92,6 +92,10 @@ TEST(UninstallScriptReader, FilesEachCommandIntoItsListInFileOrder) {
                                       "RESTORE_ENVIRONMENT_VALUE(|N|User|1|00|);\r\n"
                                       "REMOVE_EMPTY_INI_SECTION(|f|s|);\r\n"
                                       "REMOVE_EMPTY_INI_FILE(C:\\f.ini);\r\n"
+                                      "WITHDRAW_LAYER(INIFILE|C:\\f.ini);\r\n"
+                                      "WITHDRAW_LAYER(REGKEY|HKEY_CURRENT_USER\\Software\\K);\r\n"
+                                      "WITHDRAW_LAYER(INISECTION|C:\\f.ini|s);\r\n"
+                                      "WITHDRAW_LAYER(REGKEY|);\r\n"
                                       "SET_EXECUTION_DLL_NAME(first.dll);\r\n"
                                       "SET_EXECUTION_DLL_NAME(ext.dll);\r\n"
                                       "SET_EXECUTION_DLL_NAME(..\\evil.dll);\r\n"
@@ -128,6 +132,9 @@ TEST(UninstallScriptReader, FilesEachCommandIntoItsListInFileOrder) {
         {WorkList::RestoreEnvironmentValue, {"|N|User|1|00|"}},
         {WorkList::EmptyIniSection, {"|f|s|"}},
         {WorkList::EmptyIniFile, {"C:\\f.ini"}},
+        // A registry key's apart; one that names no key stays with the others, which refuse it.
+        {WorkList::WithdrawLayer, {"INIFILE|C:\\f.ini", "INISECTION|C:\\f.ini|s", "REGKEY|"}},
+        {WorkList::WithdrawKeyLayer, {"REGKEY|HKEY_CURRENT_USER\\Software\\K"}},
     };
     for (const Case& c : cases) EXPECT_EQ(w[c.list], c.items) << static_cast<int>(c.list);
     EXPECT_EQ(w.executionDllName, "ext.dll");
