@@ -130,13 +130,36 @@ inline Tree MakeTree(const Text& src, int count, int folders, int64_t each, Pack
     return t;
 }
 
-// The plain program: CopyFile or InflateFile per file, nothing else.
-inline bool PlainCopy(const Tree& t, const Text& target) {
+// Over files that were there, each is first renamed aside in its folder (zk0.old, zk1.old ...
+// by a count of its own, no probing: the floor of keeping what was there).
+class Aside {
+  public:
+    explicit Aside(bool over) : over_(over) {}
+    void Move(const Text& target) {
+        if (!over_) return;
+        const size_t cut = target.rfind('\\');
+        const Text folder = target.substr(0, cut + 1);
+        if (folder != folder_) folder_ = folder, next_ = 0;
+        const Text kept = folder + "zk" + std::to_string(next_++) + ".old";
+        MoveFileExA(target.c_str(), kept.c_str(), 0);
+    }
+
+  private:
+    bool over_;
+    Text folder_;
+    unsigned next_ = 0;
+};
+
+// The plain program: CopyFile or InflateFile per file, nothing else (over: each file there
+// renamed aside first).
+inline bool PlainCopy(const Tree& t, const Text& target, bool over = false) {
     CreateDirectoryA(target.c_str(), nullptr);
     for (const Text& f : t.folders) CreateDirectoryA((target + "\\" + f).c_str(), nullptr);
+    Aside aside(over);
     bool ok = true;
     for (size_t i = 0; i < t.files.size(); ++i) {
         Text from = t.src + "\\" + t.files[i], to = target + "\\" + t.files[i];
+        aside.Move(to);
         ok = (t.packed[i] ? zk::InflateFile(from + "._z", to, nullptr)
                           : CopyFileA(from.c_str(), to.c_str(), FALSE) != 0) &&
              ok;
@@ -198,13 +221,15 @@ class LeanCopier {
     std::vector<unsigned char> raw_, inflated_;
 };
 
-inline bool LeanCopy(const Tree& t, const Text& target) {
+inline bool LeanCopy(const Tree& t, const Text& target, bool over = false) {
     CreateDirectoryA(target.c_str(), nullptr);
     for (const Text& f : t.folders) CreateDirectoryA((target + "\\" + f).c_str(), nullptr);
     LeanCopier copier;
+    Aside aside(over);
     bool ok = true;
     for (size_t i = 0; i < t.files.size(); ++i) {
         const Text from = t.src + "\\" + t.files[i] + (t.packed[i] ? "._z" : "");
+        aside.Move(target + "\\" + t.files[i]);
         ok = copier.Copy(from, target + "\\" + t.files[i], t.packed[i]) && ok;
     }
     return ok;

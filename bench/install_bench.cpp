@@ -5,7 +5,8 @@
 // calls on one pair of handles: the floor for sources that are files of their own). Payloads: 1,000
 // files of `MiB` in all and 1,000 and 10,000 files of 4 KiB (the scaling), each stored and as "._z"
 // streams, 1,000 files of 4 KiB over 1,000 that were there (every run's target made first with
-// the same tree, as another program left it; against the fresh row), and an install of nothing
+// the same tree, as another program left it; against the fresh row; the plain program and the
+// lean copy rename each file there aside first, as Setup.exe keeps it), and an install of nothing
 // (the engine's start and end). Both copy (SET_USE_COPY); the
 // sources stand in a sub-folder of the engine's folder, which the engine searches as its origin
 // tree and never consumes. Setup.exe's peak working set is read while it runs. Each row prints its
@@ -270,7 +271,7 @@ class Bench {
                 Contender& c = *order[(i + static_cast<size_t>(r)) % order.size()];
                 const Text target = p.dir + "\\" + c.tag + std::to_string(r);
                 if (over && !CopyTree(p.tree.src, target)) c.ok = false;
-                RunResult run = RunOne(p, c, target);
+                RunResult run = RunOne(p, c, target, over);
                 if (over) ForgetLayers(p, target);
                 c.ran = true;
                 c.times.push_back(run.seconds);
@@ -287,11 +288,14 @@ class Bench {
     const Options& Opts() const { return o_; }
 
   private:
-    RunResult RunOne(const Package& p, const Contender& c, const Text& target) {
+    RunResult RunOne(const Package& p, const Contender& c, const Text& target, bool over) {
         // A process of its own, as Setup.exe is: both pay the system's start of a program.
+        // Over files that were there, each keeps them aside as Setup.exe does.
         if (c.tag == "plain" || c.tag == "lean")
             return RunProgram(BinDir() + "\\install_bench.exe",
-                              "--" + c.tag + " \"" + p.tree.src + "\" \"" + target + "\"", p.dir);
+                              "--" + c.tag + " \"" + p.tree.src + "\" \"" + target + "\"" +
+                                  (over ? " --over" : ""),
+                              p.dir);
         if (c.tag == "nsis") return RunProgram(p.nsisInstaller, "/S /D=" + target, p.dir);
         return RunSetup(p, c.tag == "dst" ? "Setup.exe" : "SetupEarlier.exe", target);
     }
@@ -445,10 +449,15 @@ bool RunAt(Bench& b, const std::vector<std::pair<Text, Text>>& engines) {
             if (s.count == 0) empty = row.setup.Time();
             PrintRow(b, p, row, empty);
             if (s.over && small1k[false]) {
-                const double fresh = small1k[false]->setup.Time();
-                const double r = fresh > 0 ? row.setup.Time() / fresh : 0;
-                printf("  %-5s   Setup.exe over files that were there / fresh %.2f (<= %.1f: %s)\n",
-                       "", r, OverFreshTarget, Met(r > 0 && r <= OverFreshTarget));
+                const auto overFresh = [&](const Contender Row::*c) {
+                    const double fresh = ((*small1k[false]).*c).Time();
+                    return fresh > 0 ? (row.*c).Time() / fresh : 0.0;
+                };
+                const double r = overFresh(&Row::setup);
+                printf("  %-5s   Setup.exe over files that were there / fresh %.2f (<= %.1f: %s), "
+                       "plain %.2f, lean %.2f\n",
+                       "", r, OverFreshTarget, Met(r > 0 && r <= OverFreshTarget),
+                       overFresh(&Row::plain), overFresh(&Row::lean));
             }
             if (s.count == 1000 && s.each == 4096 && !s.over) small1k[packed] = row;
             if (s.count == 10000) small10k[packed] = row;
@@ -544,10 +553,12 @@ Tree ReadTree(const Text& src) {
 }
 
 int main(int argc, char** argv) {
-    if (argc == 4 && Text(argv[1]) == "--plain") // the plain program: SRC TARGET
-        return zkbench::PlainCopy(ReadTree(argv[2]), argv[3]) ? 0 : 1;
-    if (argc == 4 && Text(argv[1]) == "--lean") // the lean copy: SRC TARGET
-        return zkbench::LeanCopy(ReadTree(argv[2]), argv[3]) ? 0 : 1;
+    // The plain program and the lean copy: SRC TARGET [--over]
+    const bool over = argc == 5 && Text(argv[4]) == "--over";
+    if ((argc == 4 || over) && Text(argv[1]) == "--plain")
+        return zkbench::PlainCopy(ReadTree(argv[2]), argv[3], over) ? 0 : 1;
+    if ((argc == 4 || over) && Text(argv[1]) == "--lean")
+        return zkbench::LeanCopy(ReadTree(argv[2]), argv[3], over) ? 0 : 1;
     Options o = ParseOptions(argc, argv);
     const Text setup = o.setup.empty() ? BinDir() + "\\Setup.exe" : o.setup;
     // Each Setup.exe with the UnInstall.exe beside it, else the bench's own.

@@ -62,18 +62,29 @@ bool ReadBinary(HKEY key, const Text& name, Text& data) {
     return true;
 }
 
+LONG QueryValue(HKEY key, const Text& name) {
+    return RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, nullptr);
+}
+
 bool HasValue(HKEY key, const Text& name) {
-    return RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    return QueryValue(key, name) == ERROR_SUCCESS;
 }
 
 // Where the thing's record lies in the open store: its value name and the record (no layers
-// when the name is a free one). False when the thing's every name is taken by others.
-bool FindRecord(HKEY store, const Text& thing, Text& name, LayerRecord& record) {
+// when the name is a free one). False when the thing's every name is taken by others; `gone`
+// when the store's key was deleted since it was opened.
+bool FindRecord(HKEY store, const Text& thing, Text& name, LayerRecord& record,
+                bool* gone = nullptr) {
     record = LayerRecord{thing, {}};
     for (int probe = 1; probe <= MaxProbes; ++probe) {
         name = LayerValueName(thing, probe);
         Text data;
-        if (!HasValue(store, name)) return true;
+        const LONG e = QueryValue(store, name);
+        if (e == ERROR_KEY_DELETED && gone) {
+            *gone = true;
+            return false;
+        }
+        if (e != ERROR_SUCCESS) return true;
         LayerRecord found;
         if (ReadBinary(store, name, data) && ParseLayerRecord(data, found) &&
             IsSameThing(found.thing, thing)) {
@@ -150,17 +161,44 @@ bool SaveRecord(HKEY root, UniqueKey& store, const Text& name, const LayerRecord
                           static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
 }
 
+// The store's key of each root, kept open from one change to the next: an installation changes
+// a record per file it keeps aside, and the key's open and close cost as much as the change.
+// Used only under the lock. Every deletion of the key happens under the lock too, so a key
+// deleted since the last change answers the first query after the lock is taken
+// (ERROR_KEY_DELETED) and is opened again then.
+UniqueKey& KeptStore(HKEY root) {
+    static UniqueKey user, machine;
+    return root == HKEY_CURRENT_USER ? user : machine;
+}
+
+// The thing's record in the store of `root` (held open in `store` when the key is there).
+bool ReadRecord(HKEY root, UniqueKey& store, const Text& thing, Text& name, LayerRecord& record) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!store) {
+            const LONG opened =
+                RegOpenKeyExA(root, LayerStoreKey, 0, KEY_READ | KEY_WRITE, store.put());
+            if (opened == ERROR_FILE_NOT_FOUND) return true;
+            if (opened != ERROR_SUCCESS) return false;
+        }
+        bool gone = false;
+        if (FindRecord(store.get(), thing, name, record, &gone)) return true;
+        if (!gone) return false;
+        store.reset();
+        name.clear();
+    }
+    return false;
+}
+
 } // namespace
 
 bool ChangeLayers(const Text& thing, const std::function<bool(LayerRecord&)>& change) {
     StoreLock lock;
     const HKEY root = RootOf(thing);
-    UniqueKey store;
-    const LONG opened = RegOpenKeyExA(root, LayerStoreKey, 0, KEY_READ | KEY_WRITE, store.put());
+    UniqueKey& store = KeptStore(root);
     Text name;
     LayerRecord record{thing, {}};
-    bool readable = lock.Held() && (opened == ERROR_SUCCESS || opened == ERROR_FILE_NOT_FOUND);
-    if (readable && store) readable = FindRecord(store.get(), thing, name, record);
+    bool readable = lock.Held() && ReadRecord(root, store, thing, name, record);
+    if (!readable) record = LayerRecord{thing, {}};
     if (readable && name.empty()) name = LayerValueName(thing, 1);
     if (!change(record)) return readable;
     return readable && SaveRecord(root, store, name, record);

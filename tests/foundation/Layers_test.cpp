@@ -93,6 +93,32 @@ TEST_F(LayerStore, AThingWhoseNameAnotherTookGetsTheNext) {
     EXPECT_TRUE(RegKeyExists(UserStore));
 }
 
+// The store's key is kept open from one change to the next: one that another process (or the
+// user) deleted, and one made again since, must still get the next record, and the store made
+// again still goes with its last record.
+TEST_F(LayerStore, AStoreDeletedSinceTheLastChangeGetsTheNextRecord) {
+    const Text first = RegValueThing(Scratch("Gone"), "First");
+    const Text second = RegValueThing(Scratch("Gone"), "Second");
+    const Text third = RegValueThing(Scratch("Gone"), "Third");
+    ASSERT_TRUE(Push(first, "C:\\A\\UnInstall.txt", "", "a"));
+    DeleteRegKey(UserMaker);
+    ASSERT_TRUE(Push(second, "C:\\A\\UnInstall.txt", "", "a"));
+    EXPECT_EQ(LayersOf(second).layers.size(), 1u);
+    EXPECT_TRUE(LayersOf(first).layers.empty());
+
+    DeleteRegKey(UserMaker);
+    ASSERT_TRUE(WriteRegValueRaw({UserStore, "Other", REG_SZ, Text("x", 2)}));
+    ASSERT_TRUE(Push(third, "C:\\A\\UnInstall.txt", "", "a"));
+    EXPECT_EQ(LayersOf(third).layers.size(), 1u);
+    ASSERT_TRUE(Clear(third));
+    EXPECT_TRUE(RegKeyExists(UserStore)) << "a store made by another keeps its other values";
+
+    DeleteRegKey(UserMaker);
+    ASSERT_TRUE(Push(first, "C:\\A\\UnInstall.txt", "", "a"));
+    ASSERT_TRUE(Clear(first));
+    EXPECT_FALSE(RegKeyExists(UserMaker)) << "the store made again goes with its last record";
+}
+
 TEST_F(LayerStore, TwoWritersAtOnceLoseNoRecord) {
     std::atomic<int> lost{0};
     const auto writer = [&](int id) {
