@@ -740,7 +740,8 @@ bool TCopyEngine::InstallFile(const FileJob& job, bool& delayed) {
     // The kept name before the removal line: a run killed between them leaves the file that was
     // there to its own, as the uninstallation finds nothing at the kept name.
     Text kept;
-    if ((former.keep && (kept = RecordKeptName(target)).empty()) ||
+    if ((former.keep &&
+         (kept = former.kept.empty() ? RecordKeptName(target) : former.kept).empty()) ||
         (!linesWritten && !WriteRemovalLines(job, target))) {
         DropFile(staged);
         return FailFile(source, target, FileOutcome::Failed, Text(), Text(), Text());
@@ -761,7 +762,11 @@ TCopyEngine::Former TCopyEngine::JudgeFormer(const FileJob& job, const Text& tar
     const bool there = IsExistingFile(target);
     const bool named =
         NamedByProduct(target) || Ask(cb_.uninstallHasLine, "REMOVE_SERVICE_FILE(" + target + ")");
-    if (there && !named) return {true, true, false};
+    if (there && !named) return {true, true, false, Text()};
+    // An earlier run named the file's kept name and stopped before it moved: what stands there is
+    // still the file that was there, and goes to the name the script already holds.
+    const Text scriptKept = there && cb_.keptByScript ? cb_.keptByScript(target) : Text();
+    if (!scriptKept.empty() && !IsExistingFile(scriptKept)) return {true, true, true, scriptKept};
     // The product's own by its script, or nothing there: a record of the name still tells
     // whose the file is (another product's layer above the product's).
     if (layersStored_ < 0) layersStored_ = AnyLayersStored() ? 1 : 0;
@@ -769,7 +774,7 @@ TCopyEngine::Former TCopyEngine::JudgeFormer(const FileJob& job, const Text& tar
     const LayerRecord r = LayersOf(FileLayerThing(target));
     if (r.layers.empty()) return {};
     const bool onTop = LayerIndexOf(r, Owner()) + 1 == static_cast<int>(r.layers.size());
-    return {there && !onTop, !onTop, named};
+    return {there && !onTop, !onTop, named, Text()};
 }
 
 Text TCopyEngine::Owner() const {

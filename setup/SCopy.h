@@ -185,6 +185,7 @@ class TCopyEngine {
     struct Former {
         bool keep = false, layer = false;
         bool named = false; // the product's script named the target before this file
+        Text kept;          // the kept name the script already holds for it, if any
     };
     Former JudgeFormer(const FileJob& job, const Text& target);
     bool PushLayerOf(const Text& target, const Text& kept, bool named);

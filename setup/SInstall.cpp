@@ -4,6 +4,7 @@
 // through the small hosts made here; the wizard owns the one uninstall writer of the run.
 #include "SDialog.h"
 
+#include "CodePage.h"
 #include "Common.h"
 #include "ExitSetup.h"
 #include "FormerText.h"
@@ -20,6 +21,8 @@
 #include <commctrl.h>
 
 #include <cmath>
+#include <map>
+#include <memory>
 
 namespace zk {
 
@@ -194,14 +197,19 @@ void TSDialogForm::MakeCopyEngine() {
         return MadeByAnotherProduct(folder, Uninstall().Path());
     };
     cb.uninstallScriptPath = [this] { return Uninstall().Path(); };
-    cb.keptByScript = [this](const Text& target) {
-        FormerFile f;
-        for (const Text& line : Uninstall().EarlierLines())
-            if (ParseFormerFile(CommandArgumentOf(line, "RESTORE_FILE"), f) &&
-                TextEquals(f.target, target))
-                return f.kept;
-        return Text();
-    };
+    // The continued script's kept names, read once: asked for every file a re-install finds.
+    cb.keptByScript =
+        [this, names = std::shared_ptr<std::map<Text, Text>>()](const Text& target) mutable {
+            if (!names) {
+                names = std::make_shared<std::map<Text, Text>>();
+                FormerFile f;
+                for (const Text& line : Uninstall().EarlierLines())
+                    if (ParseFormerFile(CommandArgumentOf(line, "RESTORE_FILE"), f))
+                        names->emplace(UpperCaseAnsi(f.target), f.kept); // the first one holds
+            }
+            const auto it = names->find(UpperCaseAnsi(target));
+            return it == names->end() ? Text() : it->second;
+        };
     cb.progress = [this](const CopyStep& step) { ShowCopyStep(step); };
     cb.isAbortRequested = [] { return IsStopRequested(); };
     cb.isExitDialogShowing = [] { return IsExitDialogShowing(); };

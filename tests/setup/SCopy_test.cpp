@@ -824,6 +824,38 @@ TEST(CopyEngine, FilesThatWereThereKeepTheirOwners) {
     DeleteRegValue(SharedDllsKey, counted);
 }
 
+// The product installed again over a script that names a kept name for a file: where that name
+// holds nothing, the earlier run stopped before the file that was there moved, and it goes there
+// now; where it holds the file, what stands at the target is the product's own.
+TEST(CopyEngine, AKeptNameOfAnEarlierRunTellsWhoseTheFileIs) {
+    struct Case {
+        const char* name;
+        bool movedBefore;
+    } cases[] = {{"stopped", false}, {"moved", true}};
+    for (const Case& c : cases) {
+        Place p(std::string("keptname_") + c.name);
+        const Text plain = p.dst + "\\plain.txt", kept = p.dst + "\\zk3.old";
+        WriteBytes(plain, c.movedBefore ? "ours before" : "theirs");
+        if (c.movedBefore) WriteBytes(kept, "theirs");
+        WriteBytes(p.src + "\\plain.txt", "ours");
+        TScript s =
+            MakeScript({{"SET_SUB_DIR", "<Application Folder>"}, {"SET_COPY_FILES", "plain.txt"}});
+        Host h;
+        h.held = {LineKey(TerminateLine("RESTORE_FILE(|" + plain + "|" + kept + "|)")),
+                  LineKey(TerminateLine("REMOVE_FILE(" + plain + ")"))};
+        CopyCallbacks cb = h.Callbacks();
+        cb.keptByScript = [&](const Text& target) {
+            return TextEquals(target, plain) ? kept : Text();
+        };
+        TCopyEngine engine(p.Inputs(s), std::move(cb));
+        EXPECT_TRUE(engine.CopySelectedComponents()) << c.name;
+        EXPECT_EQ(ReadBytes(plain), "ours") << c.name;
+        EXPECT_EQ(ReadBytes(kept), "theirs") << c.name;
+        for (const Text& line : h.uninstall)
+            EXPECT_EQ(line.find("RESTORE_FILE"), Text::npos) << c.name << ": " << line;
+    }
+}
+
 // Sources on a folder the user cannot write: copied and inflated, the folder left as it was;
 // the numbered name wins over a bare one found earlier in the tree.
 TEST(CopyEngine, ReadOnlySourceFolderStaysAsItWas) {
