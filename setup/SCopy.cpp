@@ -739,10 +739,9 @@ bool TCopyEngine::InstallFile(const FileJob& job, bool& delayed) {
     const Former former = linesWritten ? Former{} : JudgeFormer(job, target);
     // The kept name before the removal line: a run killed between them leaves the file that was
     // there to its own, as the uninstallation finds nothing at the kept name.
-    Text kept;
-    if ((former.keep &&
-         (kept = former.kept.empty() ? RecordKeptName(target) : former.kept).empty()) ||
-        (!linesWritten && !WriteRemovalLines(job, target))) {
+    Text kept = former.kept;
+    if (former.keep && kept.empty()) kept = RecordKeptName(target);
+    if ((former.keep && kept.empty()) || (!linesWritten && !WriteRemovalLines(job, target))) {
         DropFile(staged);
         return FailFile(source, target, FileOutcome::Failed, Text(), Text(), Text());
     }

@@ -373,11 +373,17 @@ bool StaysShared(const RemovalContext& ctx, const Text& file, Text& why) {
     return true;
 }
 
-// The first of the kept names whose file is there, else the first.
-Text FirstThere(const TextList& kept) {
+// The first of the kept names whose file is there, "" when none is.
+Text KeptThere(const TextList& kept) {
     for (const Text& k : kept)
         if (IsExistingFile(CanonicalizePath(k))) return k;
-    return kept.empty() ? Text() : kept.front();
+    return {};
+}
+
+// The first of the kept names whose file is there, else the first.
+Text FirstThere(const TextList& kept) {
+    const Text there = KeptThere(kept);
+    return there.empty() && !kept.empty() ? kept.front() : there;
 }
 
 ItemResult DeleteProductFile(const Text& file) {
@@ -390,12 +396,9 @@ ItemResult DeleteProductFile(const Text& file) {
 // its kept names is there, it was never moved (the run ended first, or it was in use and its
 // replacement waits for a restart): the target is still the file that was there and stays.
 ItemResult TakeAndPutBack(const Text& file, const TextList& keptNames) {
-    const auto kept = std::find_if(keptNames.begin(), keptNames.end(), [](const Text& k) {
-        const Text c = CanonicalizePath(k);
-        return !c.empty() && IsExistingFile(c);
-    });
-    if (kept == keptNames.end()) return {true, true, "the file that was there never moved: kept"};
-    const Text from = CanonicalizePath(*kept);
+    const Text kept = KeptThere(keptNames);
+    if (kept.empty()) return {true, true, "the file that was there never moved: kept"};
+    const Text from = CanonicalizePath(kept);
     if (IsExistingFile(file) && !DeleteFileA(file.c_str()))
         return {false, true, ErrorReason("delete")};
     if (!MoveFileExA(from.c_str(), file.c_str(), 0))

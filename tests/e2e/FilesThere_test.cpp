@@ -421,7 +421,6 @@ TEST_P(SharedNames, StayUntilTheLastProductGoes) {
     install(a, "first");
     std::vector<std::string> firsts;
     for (const char* f : shared) firsts.push_back(FileState(a.App(f)));
-    Sleep(50); // the second's files are written later than the first's
     install(b, "second");
     std::vector<std::string> seconds;
     for (const char* f : shared) {
