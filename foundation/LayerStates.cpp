@@ -105,6 +105,10 @@ bool SameEnvState(const Text& found, const Text& own) {
     return SplitTyped(found, t1, a) && SplitTyped(own, t2, b) && TextEquals(Trim(a), Trim(b));
 }
 
+bool SameThereState(const Text& found, const Text& own) {
+    return found == own;
+}
+
 bool PutRegValueState(const Text& key, const Text& valueName, const Text& state) {
     if (state.empty()) return DeleteRegValue(key, valueName);
     FormerRegValue v{

@@ -30,10 +30,11 @@ Text EnvState(const FormerEnvValue& v);
 
 // Whether a found state is the one a layer wrote: registry values by type and bytes, INI keys
 // and variables by the value the programs read (an INI line's blanks and quotes aside, a
-// variable's type and case aside), INI files and sections by being there.
+// variable's type and case aside), INI files and sections and registry keys by being there.
 bool SameRegState(const Text& found, const Text& own);
 bool SameIniState(const Text& found, const Text& own);
 bool SameEnvState(const Text& found, const Text& own);
+bool SameThereState(const Text& found, const Text& own);
 
 // The state written back: "" deletes the value, the key or the variable, and an INI file or
 // section only when nothing is left in it; an INI file or section that is there stays.

@@ -80,10 +80,6 @@ Text OwnerOf(const InstallHost& host) {
     return host.uninstall ? LayerOwner(host.uninstall->Path()) : Text();
 }
 
-bool SameText(const Text& a, const Text& b) {
-    return a == b;
-}
-
 // Pushes the product's layer where the thing is there or has a record (or `always`); true when
 // the record holds it afterwards.
 bool PushLayerOf(const InstallHost& host, const Text& thing, const Text& current, const Text& own,
@@ -118,7 +114,7 @@ bool PushContainerLayer(const InstallHost& host, const Text& thing, const TextLi
     const Text current = kind == "INIFILE" ? IniFileState(file) : IniSectionState(file, section);
     const Text made = kind == "INIFILE" ? file : thing;
     const bool own = AnyOf(earlierMade, [&](const Text& m) { return TextEquals(Trim(m), made); });
-    return PushLayerOf(host, thing, current, current, own, SameText);
+    return PushLayerOf(host, thing, current, current, own, SameThereState);
 }
 
 } // namespace
@@ -136,14 +132,14 @@ bool PushKeyLayers(const InstallHost& host, const Text& key) {
             holdsAbove = host.uninstall && host.uninstall->HasLine(line);
             if (holdsAbove) continue;
             if (!AddUninstall(host, line)) return false;
-            holdsAbove = PushLayerOf(host, thing, ThereState, ThereState, false, SameText);
+            holdsAbove = PushLayerOf(host, thing, ThereState, ThereState, false, SameThereState);
         } else {
             // The topmost key the write makes, inside a key others may hold: its own removal
             // line takes it once empty, and its layer tells another product's removal of a key
             // above that it is held.
             if (holdsAbove && host.uninstall &&
                 host.uninstall->HasLine(CommandLine("REMOVE_EMPTY_REG_KEY", level)))
-                PushLayerOf(host, RegKeyThing(level), "", ThereState, false, SameText, true);
+                PushLayerOf(host, RegKeyThing(level), "", ThereState, false, SameThereState, true);
             return true;
         }
     }

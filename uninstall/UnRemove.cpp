@@ -155,10 +155,6 @@ PutState PutValue(const std::function<bool(const Text&)>& put) {
     };
 }
 
-bool SameText(const Text& a, const Text& b) {
-    return a == b;
-}
-
 // The key, when nothing is in it.
 bool DeleteKeyIfEmpty(const Text& key, Text& why) {
     HKEY root = nullptr;
@@ -196,7 +192,7 @@ ItemResult WithdrawKeyLayer(const RemovalContext& ctx, const Text& key, bool mad
         return true;
     };
     return WithdrawOwnLayer(ctx, RegKeyThing(key), current, {made, {}, made ? ThereState : Text()},
-                            SameText, put,
+                            SameThereState, put,
                             current.empty() ? "not found" : "another product holds it, kept");
 }
 
@@ -221,7 +217,7 @@ void HandOnMade(const RemovalContext& ctx, const TextList& held) {
     for (const Text& key : held)
         ChangeLayers(RegKeyThing(key), [&](LayerRecord& r) {
             if (LayerIndexOf(r, ctx.owner) >= 0) return false;
-            WithdrawLayer(r, ctx.owner, ThereState, {true, {}, ThereState}, SameText);
+            WithdrawLayer(r, ctx.owner, ThereState, {true, {}, ThereState}, SameThereState);
             return true;
         });
 }
@@ -672,8 +668,8 @@ ItemResult WithdrawContainer(const RemovalContext& ctx, const Text& file, const 
         why = !state.empty() ? "another product's, kept" : empty ? "deleted" : "not empty, kept";
         return true;
     };
-    ItemResult r =
-        WithdrawOwnLayer(ctx, thing, current, {made, {}, made ? Text("1") : Text()}, SameText, put);
+    ItemResult r = WithdrawOwnLayer(ctx, thing, current, {made, {}, made ? ThereState : Text()},
+                                    SameThereState, put);
     if (r.success && current.empty()) r.reason = "not found";
     return r;
 }
