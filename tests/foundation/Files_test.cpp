@@ -185,6 +185,22 @@ TEST(Files, TemporaryFilesBesideTheTarget) {
     }
 }
 
+// The name a file that was there goes aside to: never one another program has there (nor the
+// target's own), and the next one of a folder without asking again below it.
+TEST(Files, KeptNamesBesideTheTarget) {
+    const Text dir = zktest::ScratchDir("files_kept");
+    ASSERT_TRUE(WriteBytes(dir + "\\zk0.old", "another program's"));
+    ASSERT_TRUE(CreateDirectoryA((dir + "\\zk1.old").c_str(), nullptr));
+    unsigned next = 0;
+    EXPECT_EQ(FreeNameBeside(dir + "\\a.txt", &next), dir + "\\zk2.old");
+    EXPECT_EQ(next, 3u);
+    EXPECT_EQ(FreeNameBeside(dir + "\\zk3.old", &next), dir + "\\zk4.old")
+        << "not the target's own";
+    EXPECT_EQ(FreeNameBeside(dir + "\\a.txt"), dir + "\\zk2.old") << "nothing made";
+    EXPECT_EQ(zktest::ReadBytes(dir + "\\zk0.old"), "another program's");
+    EXPECT_EQ(FreeNameBeside("a.txt"), "") << "no folder";
+}
+
 TEST(Files, AtomicSaveReplacesWholeOrNothing) {
     Text dir = zktest::ScratchDir("files_atomic");
     Text path = dir + "\\UnInstall.txt";
