@@ -71,11 +71,17 @@ start_display() {
     read -r d pid < "$sbx/display"
     if kill -0 "$pid" 2>/dev/null; then use_display "$d"; return; fi
   fi
-  local n=90
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -ac >/dev/null 2>&1 &
-  local pid=$!
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  # Xvfb picks the display itself (-displayfd) and tells its number once it listens: sandboxes
+  # made at the same time never meet on one display.
+  rm -f "$sbx/display.n"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -ac 3>"$sbx/display.n" >/dev/null 2>&1 &
+  local pid=$! n=
+  for _ in $(seq 100); do
+    read -r n < "$sbx/display.n" 2>/dev/null || true
+    [ -n "$n" ] && break
+    sleep 0.1
+  done
+  [ -n "$n" ] || { echo "sandbox: Xvfb did not start" >&2; exit 1; }
   echo "$n $pid" > "$sbx/display"
   use_display "$n"
 }
