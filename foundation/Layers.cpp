@@ -4,7 +4,10 @@
 
 #include "FormerText.h"
 #include "Handles.h"
+#include "ThingNames.h"
 #include "UtilPlusText.h"
+
+#include <algorithm>
 
 namespace zk {
 
@@ -192,16 +195,32 @@ bool ReadRecord(HKEY root, UniqueKey& store, const Text& thing, Text& name, Laye
 } // namespace
 
 bool ChangeLayers(const Text& thing, const std::function<bool(LayerRecord&)>& change) {
+    return ChangeLayers(ThingName{thing, {}}, change);
+}
+
+bool ChangeLayers(const ThingName& thing, const std::function<bool(LayerRecord&)>& change) {
     StoreLock lock;
-    const HKEY root = RootOf(thing);
+    const HKEY root = RootOf(thing.thing);
     UniqueKey& store = KeptStore(root);
     Text name;
-    LayerRecord record{thing, {}};
-    bool readable = lock.Held() && ReadRecord(root, store, thing, name, record);
-    if (!readable) record = LayerRecord{thing, {}};
-    if (readable && name.empty()) name = LayerValueName(thing, 1);
+    LayerRecord record{thing.thing, {}};
+    bool readable = lock.Held() && ReadRecord(root, store, thing.thing, name, record);
+    if (!readable) record = LayerRecord{thing.thing, {}};
+    if (readable && name.empty()) name = LayerValueName(thing.thing, 1);
+    // The record an earlier engine kept under the row's spelling: it goes with this change.
+    const HKEY legacyRoot = RootOf(thing.legacy);
+    Text legacyName;
+    LayerRecord legacy{thing.legacy, {}};
+    if (readable && record.layers.empty() && !thing.legacy.empty() &&
+        ReadRecord(legacyRoot, KeptStore(legacyRoot), thing.legacy, legacyName, legacy) &&
+        !legacy.layers.empty())
+        record.layers = legacy.layers;
+    else
+        legacyName.clear();
     if (!change(record)) return readable;
-    return readable && SaveRecord(root, store, name, record);
+    if (!readable || !SaveRecord(root, store, name, record)) return false;
+    return legacyName.empty() ||
+           SaveRecord(legacyRoot, KeptStore(legacyRoot), legacyName, LayerRecord{thing.legacy, {}});
 }
 
 LayerRecord LayersOf(const Text& thing) {
@@ -213,30 +232,44 @@ LayerRecord LayersOf(const Text& thing) {
     return record;
 }
 
+LayerRecord LayersOf(const ThingName& thing) {
+    LayerRecord record = LayersOf(thing.thing);
+    if (record.layers.empty() && !thing.legacy.empty())
+        record.layers = LayersOf(thing.legacy).layers;
+    return record;
+}
+
 std::vector<LayerRecord> KeyLayersAtOrBelow(const Text& key) {
     std::vector<LayerRecord> found;
-    const Text top = CanonicalRegKey(key);
-    UniqueKey store;
-    if (RegOpenKeyExA(RootOf(RegKeyThing(top)), LayerStoreKey, 0, KEY_READ, store.put()) !=
-        ERROR_SUCCESS)
-        return found;
-    // Names first: a record read is no change, but another run may change the store meanwhile.
-    TextList names;
-    for (DWORD i = 0;; ++i) {
-        char name[256];
-        DWORD size = sizeof name;
-        if (RegEnumValueA(store.get(), i, name, &size, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS)
-            break;
-        names.emplace_back(name, size);
-    }
-    for (const Text& name : names) {
-        Text data, recordKey;
-        LayerRecord r;
-        if (ReadBinary(store.get(), name, data) && ParseLayerRecord(data, r) &&
-            RegKeyOfThing(r.thing, recordKey) &&
-            (IsSameRegKey(recordKey, top) || IsBelowRegKey(recordKey, top)))
-            found.push_back(std::move(r));
+    const Text tops[] = {OneRegKey(key), CanonicalRegKey(key)};
+    const auto atOrBelow = [&](const Text& k) {
+        return std::any_of(std::begin(tops), std::end(tops), [&](const Text& top) {
+            return IsSameRegKey(k, top) || IsBelowRegKey(k, top);
+        });
+    };
+    // Both stores: a key of the current user's hive spelled from HKEY_USERS was kept by the
+    // machine.
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        UniqueKey store;
+        if (RegOpenKeyExA(root, LayerStoreKey, 0, KEY_READ, store.put()) != ERROR_SUCCESS) continue;
+        // Names first: a record read is no change, but another run may change the store
+        // meanwhile.
+        TextList names;
+        for (DWORD i = 0;; ++i) {
+            char name[256];
+            DWORD size = sizeof name;
+            if (RegEnumValueA(store.get(), i, name, &size, nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS)
+                break;
+            names.emplace_back(name, size);
+        }
+        for (const Text& name : names) {
+            Text data, recordKey;
+            LayerRecord r;
+            if (ReadBinary(store.get(), name, data) && ParseLayerRecord(data, r) &&
+                RegKeyOfThing(r.thing, recordKey) && atOrBelow(recordKey))
+                found.push_back(std::move(r));
+        }
     }
     return found;
 }

@@ -14,9 +14,14 @@ namespace zk {
 // the record as it was. False when the store could not be written, or read (then `change` has
 // seen no layers).
 bool ChangeLayers(const Text& thing, const std::function<bool(LayerRecord&)>& change);
+// The same by a thing's one name (ThingNames.h): where the store holds nothing under it, a
+// record kept under the legacy name is the thing's, and moves to the one name with the change.
+bool ChangeLayers(const ThingName& name, const std::function<bool(LayerRecord&)>& change);
 // The record as it stands (no layers when there is none).
 LayerRecord LayersOf(const Text& thing);
-// The records of the registry key and of the keys below it (REGKEY things), as they stand.
+LayerRecord LayersOf(const ThingName& name);
+// The records of the registry key and of the keys below it (REGKEY things), as they stand: the
+// key it reaches (OneRegKey) and the key as spelled, for records an earlier engine kept.
 std::vector<LayerRecord> KeyLayersAtOrBelow(const Text& key);
 
 // The store's key below its root, for tests and traces.

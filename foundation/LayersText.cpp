@@ -122,11 +122,88 @@ Text CanonicalRegKey(const Text& key) {
         if (end > start) path += "\\" + subkey.substr(start, end - start);
         start = end + 1;
     }
-    return path;
+    // A root alone keeps its backslash: without one the text names a subkey of the current user.
+    return path.find('\\') == Text::npos ? path + "\\" : path;
 }
 
 Text RegKeyThing(const Text& key) {
     return Thing("REGKEY", {CanonicalRegKey(key)});
+}
+
+namespace {
+
+const char UserClasses[] = "HKEY_CURRENT_USER\\Software\\Classes";
+constexpr int MaxLinkHops = 16; // more is a loop of links
+
+// A canonical key's names below its root (the root's name first).
+TextList KeyNames(const Text& canonical) {
+    TextList names;
+    for (size_t start = 0; start <= canonical.size();) {
+        size_t end = NextCharOf(canonical, "\\", start);
+        if (end == Text::npos) end = canonical.size();
+        if (end > start || start == 0) names.push_back(canonical.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+Text JoinedFrom(const TextList& names, size_t from) {
+    Text path;
+    for (size_t i = from; i < names.size(); ++i) path += "\\" + names[i];
+    return path;
+}
+
+// The aliases a root or a name undoes by itself: the classes root, the current configuration,
+// the user's hive by its name, the 32-bit view.
+Text AliasesUndone(const Text& canonical, const RegKeyAliases& m) {
+    TextList n = KeyNames(canonical);
+    const Text& root = n[0];
+    if (root == "HKEY_CLASSES_ROOT") {
+        const Text sub = JoinedFrom(n, 1);
+        const bool user = m.userClass && sub.size() > 1 && m.userClass(sub.substr(1));
+        return Text(user ? UserClasses : "HKEY_LOCAL_MACHINE\\Software\\Classes") + sub;
+    }
+    if (root == "HKEY_CURRENT_CONFIG")
+        return "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Hardware Profiles\\Current" +
+               JoinedFrom(n, 1);
+    if (root == "HKEY_USERS" && n.size() > 1 && !m.userHive.empty()) {
+        if (TextEquals(n[1], m.userHive)) return "HKEY_CURRENT_USER" + JoinedFrom(n, 2);
+        if (TextEquals(n[1], m.userHive + "_Classes")) return UserClasses + JoinedFrom(n, 2);
+    }
+    // The view's own name once; a "Wow6432Node" inside the view is a key of that name.
+    if (m.wow64 && (root == "HKEY_LOCAL_MACHINE" || root == "HKEY_CURRENT_USER") && n.size() > 2 &&
+        TextEquals(n[1], "Software") && TextEquals(n[2], "Wow6432Node") &&
+        !(n.size() > 3 && TextEquals(n[3], "Wow6432Node"))) {
+        n.erase(n.begin() + 2);
+        return root + JoinedFrom(n, 1);
+    }
+    return canonical;
+}
+
+// The path with its first link that leads elsewhere followed; false when none does.
+bool FollowFirstLink(Text& path, const RegKeyAliases& m) {
+    const TextList n = KeyNames(path);
+    Text level = n[0], target;
+    for (size_t i = 1; i < n.size(); ++i) {
+        level += "\\" + n[i];
+        if (!m.linkOf(level, target)) return false; // not there, nor anything below it
+        if (target.empty()) continue;
+        const Text moved = AliasesUndone(CanonicalRegKey(target), m) + JoinedFrom(n, i + 1);
+        // A link to what this spelling names already (the user's classes) leads nowhere new.
+        if (UpperCaseAnsi(moved) == UpperCaseAnsi(path)) continue;
+        path = moved;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Text ReachedRegKey(const Text& key, const RegKeyAliases& machine) {
+    Text path = AliasesUndone(CanonicalRegKey(key), machine);
+    for (int hop = 0; machine.linkOf && hop < MaxLinkHops; ++hop)
+        if (!FollowFirstLink(path, machine)) break;
+    return CanonicalRegKey(path);
 }
 
 bool RegKeyOfThing(const Text& thing, Text& key) {
@@ -143,6 +220,14 @@ Text RegValueThing(const Text& key, const Text& valueName) {
 
 Text IniKeyThing(const Text& file, const Text& section, const Text& key) {
     return Thing("INI", {Trim(file), section, key});
+}
+
+Text IniFileThing(const Text& file) {
+    return Thing("INIFILE", {Trim(file)});
+}
+
+Text IniSectionThing(const Text& file, const Text& section) {
+    return Thing("INISECTION", {Trim(file), section});
 }
 
 Text EnvThing(const Text& name, bool system) {

@@ -68,7 +68,8 @@ int LayerIndexOf(const LayerRecord& r, const Text& owner);
 // A product other than `owner` has a layer in the record.
 bool HeldByAnother(const LayerRecord& r, const Text& owner);
 
-// --- Things: one text per thing, "KIND|part|part...", compared ignoring case. ---
+// --- Things: one text per thing, "KIND|part|part...", compared ignoring case. The parts are
+// taken as given: the one name of a thing on the machine is ThingNames.h's. ---
 Text Thing(const Text& kind, const TextList& parts);
 // A RegistryPath as one text however it is spelled: the full root name (a subkey of the current
 // user without one), the subkey's names joined by single backslashes.
@@ -76,8 +77,32 @@ Text CanonicalRegKey(const Text& key);
 Text RegKeyThing(const Text& key);                                        // "REGKEY|key"
 Text RegValueThing(const Text& key, const Text& valueName);               // "REG|key|name"
 Text IniKeyThing(const Text& file, const Text& section, const Text& key); // "INI|f|s|k"
+Text IniFileThing(const Text& file);                                      // "INIFILE|f"
+Text IniSectionThing(const Text& file, const Text& section);              // "INISECTION|f|s"
 Text EnvThing(const Text& name, bool system);                             // "ENV|S|n", "ENV|U|n"
 Text FileThing(const Text& path);                                         // "FILE|path"
+
+// A thing by its one name, and the name a record of it may lie under from an engine that keyed
+// records by the spelling of the row ("" when the two are one): the store finds it there too.
+struct ThingName {
+    Text thing, legacy;
+};
+
+// What a machine answers about the keys a RegistryPath may reach through (ThingNames.h asks).
+struct RegKeyAliases {
+    Text userHive;      // the current user's hive under HKEY_USERS: HKEY_CURRENT_USER
+    bool wow64 = false; // a 32-bit program on 64-bit Windows: Software\Wow6432Node is Software
+    // False when the key is not there; else `target` is the key it links to ("" for none).
+    std::function<bool(const Text& key, Text& target)> linkOf;
+    // Whether HKEY_CLASSES_ROOT\<subkey> is the user's class rather than the machine's.
+    std::function<bool(const Text& subkey)> userClass;
+};
+// The key a RegistryPath reaches, in CanonicalRegKey's spelling: HKEY_CLASSES_ROOT as the
+// user's or the machine's Software\Classes, HKEY_CURRENT_CONFIG as the machine's current
+// hardware profile, the current user's hive (and its classes) under HKEY_USERS as
+// HKEY_CURRENT_USER, the 32-bit view of WOW64 as the key itself, every link on the way
+// followed (a bounded number of times).
+Text ReachedRegKey(const Text& key, const RegKeyAliases& machine);
 // The key a "REGKEY|key" thing names; false for any other thing.
 bool RegKeyOfThing(const Text& thing, Text& key);
 // A thing of the current user (a key of HKEY_CURRENT_USER, a variable of the user): its record

@@ -7,7 +7,8 @@
 // from the row it would be written as, that a script is its own product's, that a folder it
 // removes as made is one it names, and that entry names read back from their keys. The same
 // bytes are read as a record of the machine's store of layers, which must read back from its
-// own text, and withdrawing or pushing a layer must change the record by that one layer.
+// own text, and withdrawing or pushing a layer must change the record by that one layer; the
+// script's registry keys are followed to the key they reach on a made-up machine.
 #include "LayersText.h"
 #include "ProductIdentityText.h"
 #include "Scramble.h"
@@ -107,6 +108,26 @@ void CheckIdentity(const TextList& lines, const UninstallWorkLists& lists) {
     }
 }
 
+// The key a registry key of the script reaches on a made-up machine: every key named "L" a
+// link to an "R" beside it, "Loop" a link to itself, the user's classes for odd lengths. The
+// walk ends, and without links the key reached reaches itself.
+void CheckReachedKey(const Text& key) {
+    RegKeyAliases m{"S-1-5-21-7", key.size() % 3 == 0,
+                    [](const Text& level, Text& target) {
+                        const size_t cut = level.rfind('\\');
+                        const Text last = cut == Text::npos ? level : level.substr(cut + 1);
+                        target = TextEquals(last, "L")      ? level.substr(0, cut) + "\\R"
+                                 : TextEquals(last, "Loop") ? level
+                                                            : Text();
+                        return level.size() < 200;
+                    },
+                    [](const Text& subkey) { return subkey.size() % 2 == 1; }};
+    if (ReachedRegKey(key, m).empty()) abort();
+    m.linkOf = nullptr;
+    const Text reached = ReachedRegKey(key, m);
+    if (!IsSameThing(ReachedRegKey(reached, m), reached)) abort();
+}
+
 // A container thing read back from the text it names, a registry key's too; a row's written
 // value judged standing when the machine holds exactly that.
 void CheckLayerLines(const UninstallWorkLists& lists) {
@@ -116,7 +137,9 @@ void CheckLayerLines(const UninstallWorkLists& lists) {
         if (!RegKeyOfThing(RegKeyThing(key), again) || !IsSameRegKey(CanonicalRegKey(key), again))
             abort();
         (void)IsProtectedRegistryKey(key);
+        CheckReachedKey(key);
     }
+    for (const Text& row : lists[WorkList::RegistryOp]) CheckReachedKey(ListItem(row, 0));
     for (const Text& thing : lists[WorkList::WithdrawLayer]) {
         Text kind, file, section, kindAgain, fileAgain, sectionAgain;
         if (!ParseContainerThing(thing, kind, file, section)) continue;

@@ -204,3 +204,88 @@ TEST(LayerThings, AKeysThingNamesItsKey) {
 }
 
 } // namespace
+
+namespace {
+
+// A made-up machine: the user's hive S-1-5-21-7, CurrentControlSet a link to ControlSet001,
+// Windows' link from the user's Software\Classes to its classes hive, a loop of two links, and
+// the user's class of ZkMine.Doc; the keys under "Gone" are not there.
+struct FakeMachine {
+    bool wow64 = false;
+    TextList asked; // the keys asked for a link, in order
+    RegKeyAliases Aliases() {
+        return {
+            "S-1-5-21-7", wow64,
+            [this](const Text& key, Text& target) {
+                asked.push_back(key);
+                static const std::pair<const char*, const char*> links[] = {
+                    {"HKEY_LOCAL_MACHINE\\SYSTEM\\CURRENTCONTROLSET",
+                     "HKEY_LOCAL_MACHINE\\System\\ControlSet001"},
+                    {"HKEY_CURRENT_USER\\SOFTWARE\\CLASSES", "HKEY_USERS\\S-1-5-21-7_Classes"},
+                    {"HKEY_CURRENT_USER\\SOFTWARE\\LOOP1", "HKEY_CURRENT_USER\\Software\\Loop2"},
+                    {"HKEY_CURRENT_USER\\SOFTWARE\\LOOP2", "HKEY_CURRENT_USER\\Software\\Loop1"},
+                };
+                target.clear();
+                if (UpperCaseAnsi(key).find("\\GONE") != Text::npos) return false;
+                for (const auto& [link, to] : links)
+                    if (UpperCaseAnsi(key) == link) target = to;
+                return true;
+            },
+            [](const Text& subkey) { return StartsText("ZkMine.Doc", subkey); }};
+    }
+};
+
+// Every alias of a key reaches one spelling, and that spelling reaches itself.
+TEST(ReachedRegKey, EveryAliasReachesOneSpelling) {
+    const struct {
+        Text spelled, reached;
+        bool wow64;
+    } cases[] = {
+        {"HKEY_CLASSES_ROOT\\ZkOne.Doc\\shell",
+         "HKEY_LOCAL_MACHINE\\Software\\Classes\\ZkOne.Doc\\shell", false},
+        {"HKEY_CLASSES_ROOT\\ZkMine.Doc", "HKEY_CURRENT_USER\\Software\\Classes\\ZkMine.Doc",
+         false},
+        {"HKEY_USERS\\S-1-5-21-7_Classes\\ZkMine.Doc",
+         "HKEY_CURRENT_USER\\Software\\Classes\\ZkMine.Doc", false},
+        {"HKEY_CURRENT_USER\\Software\\Classes\\ZkMine.Doc",
+         "HKEY_CURRENT_USER\\Software\\Classes\\ZkMine.Doc", false},
+        {"HKEY_USERS\\s-1-5-21-7\\Software\\P", "HKEY_CURRENT_USER\\Software\\P", false},
+        {"HKEY_USERS\\.DEFAULT\\Software\\P", "HKEY_USERS\\.DEFAULT\\Software\\P", false},
+        {"HKEY_USERS\\S-1-5-21-8\\Software\\P", "HKEY_USERS\\S-1-5-21-8\\Software\\P", false},
+        {"HKEY_CURRENT_CONFIG\\Software\\P",
+         "HKEY_LOCAL_MACHINE\\System\\ControlSet001\\Hardware Profiles\\Current\\Software\\P",
+         false},
+        {"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\P",
+         "HKEY_LOCAL_MACHINE\\System\\ControlSet001\\Services\\P", false},
+        {"HKEY_LOCAL_MACHINE\\System\\ControlSet002\\Services\\P",
+         "HKEY_LOCAL_MACHINE\\System\\ControlSet002\\Services\\P", false},
+        {"HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\P", "HKEY_LOCAL_MACHINE\\Software\\P", true},
+        {"HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\P",
+         "HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\P", false},
+        {"Software\\\\Gone\\P\\", "HKEY_CURRENT_USER\\Software\\Gone\\P", false},
+    };
+    for (const auto& c : cases) {
+        FakeMachine m;
+        m.wow64 = c.wow64;
+        const Text reached = ReachedRegKey(c.spelled, m.Aliases());
+        EXPECT_TRUE(IsSameThing(reached, c.reached)) << c.spelled << " reached " << reached;
+        EXPECT_TRUE(IsSameThing(ReachedRegKey(reached, m.Aliases()), reached)) << c.spelled;
+    }
+}
+
+// A link loop ends, and a level that is not there ends the walk: nothing below it is asked.
+TEST(ReachedRegKey, LoopsEndAndMissingLevelsAreNotWalked) {
+    FakeMachine m;
+    EXPECT_FALSE(ReachedRegKey("HKEY_CURRENT_USER\\Software\\Loop1\\P", m.Aliases()).empty());
+    m.asked.clear();
+    EXPECT_EQ(ReachedRegKey("HKEY_CURRENT_USER\\Software\\Gone\\A\\B", m.Aliases()),
+              "HKEY_CURRENT_USER\\Software\\Gone\\A\\B");
+    EXPECT_EQ(m.asked,
+              (TextList{"HKEY_CURRENT_USER\\Software", "HKEY_CURRENT_USER\\Software\\Gone"}));
+    // Without the machine's answers a key is its canonical spelling but for the roots' aliases.
+    EXPECT_EQ(ReachedRegKey("HKEY_CLASSES_ROOT\\X", {}),
+              "HKEY_LOCAL_MACHINE\\Software\\Classes\\X");
+    EXPECT_EQ(ReachedRegKey("HKEY_USERS\\S-1\\X", {}), "HKEY_USERS\\S-1\\X");
+}
+
+} // namespace

@@ -119,6 +119,42 @@ TEST_F(LayerStore, AStoreDeletedSinceTheLastChangeGetsTheNextRecord) {
     EXPECT_FALSE(RegKeyExists(UserMaker)) << "the store made again goes with its last record";
 }
 
+// A record an earlier engine kept under a row's spelling (here of the machine's store, its one
+// name the user's) is the thing's until the thing's one name has one: read there, and moved to
+// the one name by the first change, which leaves nothing under the spelling.
+TEST_F(LayerStore, ARecordUnderTheRowsSpellingMovesToTheOneName) {
+    const ThingName name{
+        RegValueThing(Scratch("Legacy"), "V"),
+        RegValueThing("HKEY_USERS\\S-1-5-21-9\\Software\\ZkTest\\LayersLegacy", "V")};
+    ASSERT_TRUE(Push(name.legacy, "C:\\A\\UnInstall.txt", "orig", "a"));
+    ASSERT_EQ(LayersOf(name).layers.size(), 1u);
+    EXPECT_EQ(LayersOf(name).layers[0].below, "orig");
+
+    EXPECT_TRUE(ChangeLayers(name, [](LayerRecord& r) { return r.layers.empty(); }));
+    EXPECT_EQ(LayersOf(name.legacy).layers.size(), 1u) << "a change not made moves nothing";
+
+    ASSERT_TRUE(ChangeLayers(name, [](LayerRecord& r) {
+        PushLayer(r, "C:\\B\\UnInstall.txt", "a", "b", {},
+                  [](const Text& a, const Text& b) { return a == b; });
+        return true;
+    }));
+    EXPECT_TRUE(LayersOf(name.legacy).layers.empty());
+    const LayerRecord moved = LayersOf(name.thing);
+    ASSERT_EQ(moved.layers.size(), 2u);
+    EXPECT_EQ(moved.thing, name.thing);
+    EXPECT_EQ(moved.layers[0].below, "orig");
+
+    // Once the one name has a record, one left under a spelling is no longer read.
+    ASSERT_TRUE(Push(name.legacy, "C:\\C\\UnInstall.txt", "x", "c"));
+    EXPECT_EQ(LayersOf(name).layers.size(), 2u);
+    ASSERT_TRUE(Clear(name.legacy));
+    ASSERT_TRUE(ChangeLayers(name, [](LayerRecord& r) {
+        r.layers.clear();
+        return true;
+    }));
+    EXPECT_TRUE(LayersOf(name).layers.empty());
+}
+
 TEST_F(LayerStore, TwoWritersAtOnceLoseNoRecord) {
     std::atomic<int> lost{0};
     const auto writer = [&](int id) {
