@@ -1,6 +1,10 @@
 #include "InstallKit.h"
 
+#include "CommonText.h"
 #include "ControlIds.h"
+#include "Layers.h"
+#include "RegSnapshot.h"
+#include "Utils.h"
 #include "RegOp.h"
 #include "TestEnv.h"
 #include "UiDriver.h"
@@ -211,6 +215,112 @@ void PutValue(const std::string& key, const std::string& name, DWORD type,
 
 std::string Sz(const std::string& text) {
     return std::string(text.c_str(), text.size() + 1);
+}
+
+std::vector<std::string> LayersHeldBy(const Package& p) {
+    std::vector<std::string> things;
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        HKEY store;
+        if (RegOpenKeyExA(root, zk::LayerStoreKey, 0, KEY_READ, &store) != ERROR_SUCCESS) continue;
+        char name[256];
+        std::string data(65536, '\0');
+        for (DWORD i = 0;; ++i) {
+            DWORD nameSize = sizeof name, size = static_cast<DWORD>(data.size()), type = 0;
+            if (RegEnumValueA(store, i, name, &nameSize, nullptr, &type,
+                              reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
+                break;
+            zk::LayerRecord r;
+            if (type != REG_BINARY || !zk::ParseLayerRecord(data.substr(0, size), r)) continue;
+            for (const zk::Layer& l : r.layers)
+                if (zk::PathKey(l.owner).find(zk::PathKey(p.app)) != std::string::npos)
+                    things.push_back(r.thing);
+        }
+        RegCloseKey(store);
+    }
+    return things;
+}
+
+std::string IniValue(const std::string& file, const std::string& section, const std::string& key) {
+    std::string value(20000, '\0');
+    const DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), "<none>", value.data(),
+                                             static_cast<DWORD>(value.size()), file.c_str());
+    return value.substr(0, n);
+}
+
+void LetteredProducts::Install(char c, const std::string& rows) {
+    Package& p = packages.try_emplace(c, name + "_" + c).first->second;
+    p.Stock();
+    p.Source("a.txt", "plain a");
+    p.Script(SilentScript(p, Line("SET_GROUP_DATA", "|Main|Main files|10|1|0|1|1|1|0|") +
+                                 Line("SET_SUB_DIR", "<Application Folder>") +
+                                 Line("SET_COPY_FILES", "a.txt") + rows));
+    ASSERT_EQ(RunSetup(p), 0) << "installing " << c;
+}
+
+void LetteredProducts::Uninstall(char c) {
+    const Package& p = packages.at(c);
+    EXPECT_EQ(UninstallFromEntry(p), "") << "no error box uninstalling " << c;
+    EXPECT_TRUE(zktest::WaitRemoved(p.app)) << c;
+}
+
+void LetteredProducts::ExpectNothingLeft() const {
+    for (const auto& [c, p] : packages) {
+        EXPECT_EQ(LayersHeldBy(p), std::vector<std::string>()) << c;
+        EXPECT_EQ(zktest::ReadBytes(p.root + "\\canary.txt"), kCanary) << c;
+    }
+}
+
+ThingsThere::ThingsThere(const std::string& name, const std::string& variables)
+    : key(zktest::ScratchKey(name) + "\\Things"), prefix(variables) {
+    const std::string scratch = zktest::ScratchDir(name);
+    userIni = scratch + "\\user.ini";
+    newIni = scratch + "\\new.ini";
+}
+
+void ThingsThere::Make() const {
+    PutValue(key, "Pre", REG_SZ, Sz("orig"));
+    PutValue(key, "Beside", REG_SZ, Sz("another program's"));
+    ASSERT_TRUE(zktest::WriteBytes(userIni, "[S]\r\nPre=orig\r\nOther=kept\r\n"));
+    PutValue(kUserEnvironment, prefix + "PRE", REG_EXPAND_SZ, Sz("orig"));
+}
+
+void ThingsThere::Clear() const {
+    zk::DeleteRegKey(key);
+    for (const char* name : {"PRE", "NEW"}) zk::DeleteRegValue(kUserEnvironment, prefix + name);
+    DeleteFileA(newIni.c_str());
+}
+
+std::string ThingsThere::Rows(const std::string& value) const {
+    std::string rows;
+    for (const char* name : {"Pre", "New"}) {
+        rows += Line("SET_PERFORM_REGISTRY_OP",
+                     key + "|" + name + "|" + value + "|Create|Remove Value|String");
+        rows += Line("SET_PERFORM_ENVIRONMENT_OP",
+                     prefix + zk::UpperCase(name) + "|" + value + "|Create|Remove|User");
+    }
+    rows += Line("SET_PERFORM_INIFILE_OP", userIni + "|S|Pre|" + value + "|Create|Remove");
+    rows += Line("SET_PERFORM_INIFILE_OP", newIni + "|S|New|" + value + "|Create|Remove");
+    return rows;
+}
+
+std::string ThingsThere::State() const {
+    std::string state = zktest::RegSnapshot(key) + "user.ini: " + zktest::ReadBytes(userIni) +
+                        "\nnew.ini: " + FileState(newIni) + "\n";
+    for (const char* name : {"PRE", "NEW"})
+        state += prefix + name + "=" + ValueState(kUserEnvironment, prefix + name) + "\n";
+    return state;
+}
+
+std::string ThingsThere::Values() const {
+    return "reg " + ValueState(key, "Pre") + " " + ValueState(key, "New") + " ini " +
+           IniValue(userIni, "S", "Pre") + " " + IniValue(newIni, "S", "New") + " env " +
+           ValueState(kUserEnvironment, prefix + "PRE") + " " +
+           ValueState(kUserEnvironment, prefix + "NEW");
+}
+
+std::string ThingsThere::ValuesOf(const std::string& value) {
+    const std::string data = zk::BytesToHexList(Sz(value)), sz = "1:" + data;
+    return "reg " + sz + " " + sz + " ini " + value + " " + value + " env 2:" + data + " " + sz;
 }
 
 } // namespace zkinst

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -98,5 +99,69 @@ std::string ValueState(const std::string& key, const std::string& name);
 void PutValue(const std::string& key, const std::string& name, DWORD type, const std::string& data);
 // Text with its terminating zero, as REG_SZ and REG_EXPAND_SZ store it.
 std::string Sz(const std::string& text);
+// The things on which the machine's store of layers (the user's and the machine's) still holds
+// a layer of the package's product.
+std::vector<std::string> LayersHeldBy(const Package& p);
+// An INI value as the profile functions read it; "<none>" when it is not there.
+std::string IniValue(const std::string& file, const std::string& section, const std::string& key);
+
+// The order in which two products, A installed before B, are uninstalled; every case of a table
+// in both orders, named "case_a_b" and "case_b_a".
+struct UninstallOrder {
+    const char* name;
+    const char* out;
+};
+inline constexpr UninstallOrder kBothOrders[] = {{"a_b", "AB"}, {"b_a", "BA"}};
+inline void PrintTo(const UninstallOrder& o, std::ostream* os) {
+    *os << "out " << o.out;
+}
+template <typename Case> struct InOrder {
+    Case what;
+    UninstallOrder order;
+    friend void PrintTo(const InOrder& r, std::ostream* os) {
+        *os << r.what.name << ", out " << r.order.out;
+    }
+};
+template <typename Case, size_t N> std::vector<InOrder<Case>> InBothOrders(const Case (&cases)[N]) {
+    std::vector<InOrder<Case>> runs;
+    for (const Case& c : cases)
+        for (const UninstallOrder& o : kBothOrders) runs.push_back({c, o});
+    return runs;
+}
+template <typename Case> std::string RunName(const ::testing::TestParamInfo<InOrder<Case>>& info) {
+    return std::string(info.param.what.name) + "_" + info.param.order.name;
+}
+
+// The products of one test by letter, each a package "name_letter" with one file and the rows
+// given: installed silently (a letter again: its setup run again into its folder, continuing its
+// script) and uninstalled from its Add/Remove entry.
+struct LetteredProducts {
+    std::string name;
+    std::map<char, Package> packages;
+    explicit LetteredProducts(const std::string& n) : name(n) {}
+    void Install(char c, const std::string& rows);
+    void Uninstall(char c);
+    // Nothing of them is left in the store of layers, and their canaries are as they were.
+    void ExpectNothingLeft() const;
+};
+
+// What products of this engine write over one another in the tests of layers: a registry value,
+// an INI key and a user variable that another program had ("Pre", orig; the variable of type
+// REG_EXPAND_SZ), and the same three where nothing was ("New", the INI key in a file no one had),
+// below the scratch folder and key of `name`; the variables are `prefix` PRE and NEW.
+struct ThingsThere {
+    std::string key, userIni, newIni, prefix;
+    ThingsThere(const std::string& name, const std::string& prefix);
+    void Make() const; // what was there, after Clear
+    void Clear() const;
+    // A product's rows that write `value` over all six.
+    std::string Rows(const std::string& value) const;
+    // All of it as text: the key's tree, user.ini's bytes, new.ini's state, the two variables.
+    std::string State() const;
+    // The six values, and what they are when all hold `value` (the variable that was there keeps
+    // its type).
+    std::string Values() const;
+    static std::string ValuesOf(const std::string& value);
+};
 
 } // namespace zkinst

@@ -41,13 +41,6 @@ void InstallAndUninstall(const Package& p, const std::function<void()>& meanwhil
     EXPECT_EQ(zktest::ReadBytes(p.root + "\\canary.txt"), kCanary);
 }
 
-std::string IniValue(const std::string& file, const std::string& section, const std::string& key) {
-    std::string value(20000, '\0');
-    const DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), "<none>", value.data(),
-                                             static_cast<DWORD>(value.size()), file.c_str());
-    return value.substr(0, n);
-}
-
 // An INI file's lines come back byte for byte: quotes, blanks, a value longer than the profile
 // functions' buffers, the comments and empty lines and keys around them that no row names.
 TEST(IniLinesThere, ComeBackByteForByte) {
@@ -347,67 +340,18 @@ void PrintTo(const SharedOrder& o, std::ostream* os) {
 
 class SharedThings : public ::testing::TestWithParam<SharedOrder> {
   protected:
-    std::string scratch, key, userIni, newIni;
+    const ThingsThere things{std::string("values_layers_") + GetParam().name, "ZKLAYERS_"};
 
     void SetUp() override {
-        scratch = zktest::ScratchDir(std::string("values_layers_") + GetParam().name);
-        key = zktest::ScratchKey(std::string("values_layers_") + GetParam().name) + "\\Things";
-        userIni = scratch + "\\user.ini";
-        newIni = scratch + "\\new.ini";
-        Clear();
-        PutValue(key, "Pre", REG_SZ, Sz("orig"));
-        PutValue(key, "Beside", REG_SZ, Sz("another program's"));
-        ASSERT_TRUE(zktest::WriteBytes(userIni, "[S]\r\nPre=orig\r\nOther=kept\r\n"));
-        PutValue(kUserEnvironment, "ZKLAYERS_PRE", REG_SZ, Sz("orig"));
+        things.Clear();
+        things.Make();
     }
-    void TearDown() override { Clear(); }
-    void Clear() {
-        zk::DeleteRegKey(key);
-        for (const char* name : {"ZKLAYERS_PRE", "ZKLAYERS_NEW"})
-            zk::DeleteRegValue(kUserEnvironment, name);
-        DeleteFileA(newIni.c_str());
-    }
-
-    std::string Rows(const std::string& value) const {
-        std::string rows;
-        for (const char* name : {"Pre", "New"}) {
-            rows += Line("SET_PERFORM_REGISTRY_OP",
-                         key + "|" + name + "|" + value + "|Create|Remove Value|String");
-            rows +=
-                Line("SET_PERFORM_ENVIRONMENT_OP", std::string("ZKLAYERS_") + zk::UpperCase(name) +
-                                                       "|" + value + "|Create|Remove|User");
-        }
-        rows += Line("SET_PERFORM_INIFILE_OP", userIni + "|S|Pre|" + value + "|Create|Remove");
-        rows += Line("SET_PERFORM_INIFILE_OP", newIni + "|S|New|" + value + "|Create|Remove");
-        return rows;
-    }
-
-    std::string State() const {
-        std::string state = zktest::RegSnapshot(key) + "user.ini: " + zktest::ReadBytes(userIni) +
-                            "\nnew.ini: " + FileState(newIni) + "\n";
-        for (const char* name : {"ZKLAYERS_PRE", "ZKLAYERS_NEW"})
-            state += std::string(name) + "=" + ValueState(kUserEnvironment, name) + "\n";
-        return state;
-    }
-
-    // The values of the product on top: each of the six things holds them.
-    std::string ValuesOf(const std::string& value) const {
-        const std::string sz = "1:" + zk::BytesToHexList(Sz(value));
-        return "reg " + ValueState(key, "Pre") + " " + ValueState(key, "New") + " ini " +
-               IniValue(userIni, "S", "Pre") + " " + IniValue(newIni, "S", "New") + " env " +
-               ValueState(kUserEnvironment, "ZKLAYERS_PRE") + " " +
-               ValueState(kUserEnvironment, "ZKLAYERS_NEW") + "|" + sz + "|" + value;
-    }
-    std::string Expected(const std::string& value) const {
-        const std::string sz = "1:" + zk::BytesToHexList(Sz(value));
-        return "reg " + sz + " " + sz + " ini " + value + " " + value + " env " + sz + " " + sz +
-               "|" + sz + "|" + value;
-    }
+    void TearDown() override { things.Clear(); }
 };
 
 TEST_P(SharedThings, EachStandsWhileInstalledAndAllIsAsItWasAfter) {
     const SharedOrder& o = GetParam();
-    const std::string before = State();
+    const std::string before = things.State();
     std::map<char, Package> packages;
     std::string installed;
     for (const char* c = o.in; *c; ++c) {
@@ -415,10 +359,11 @@ TEST_P(SharedThings, EachStandsWhileInstalledAndAllIsAsItWasAfter) {
             packages.emplace(*c, Package(std::string("values_layers_") + o.name + "_" + *c))
                 .first->second;
         const std::string value = std::string("from") + *c;
-        Prepare(p, Rows(value));
+        Prepare(p, things.Rows(value));
         ASSERT_EQ(RunSetup(p), 0) << *c;
         installed += *c;
-        EXPECT_EQ(ValuesOf(value), Expected(value)) << "after installing " << installed;
+        EXPECT_EQ(things.Values(), ThingsThere::ValuesOf(value))
+            << "after installing " << installed;
     }
     for (const char* c = o.out; *c; ++c) {
         const Package& p = packages.at(*c);
@@ -427,9 +372,9 @@ TEST_P(SharedThings, EachStandsWhileInstalledAndAllIsAsItWasAfter) {
         installed.erase(installed.find(*c), 1);
         if (installed.empty()) break;
         const std::string top = std::string("from") + installed.back();
-        EXPECT_EQ(ValuesOf(top), Expected(top)) << "after uninstalling " << *c;
+        EXPECT_EQ(things.Values(), ThingsThere::ValuesOf(top)) << "after uninstalling " << *c;
     }
-    EXPECT_EQ(State(), before);
+    EXPECT_EQ(things.State(), before);
     for (auto& [c, p] : packages) EXPECT_EQ(zktest::ReadBytes(p.root + "\\canary.txt"), kCanary);
 }
 
