@@ -9,6 +9,7 @@
 #include "RegOp.h"
 #include "RegSvr.h"
 #include "SysLibs.h"
+#include "ThingNames.h"
 #include "UtilPlus.h"
 
 #include <windows.h>
@@ -129,8 +130,8 @@ ItemResult Restored(bool ok, const char* what) {
 using PutState = std::function<bool(const Text& state, Text& why)>;
 
 ItemResult WithdrawOwnLayer(
-    const RemovalContext& ctx, const Text& thing, const Text& current, const ScriptLayer& script,
-    const SameState& same, const PutState& put,
+    const RemovalContext& ctx, const ThingName& thing, const Text& current,
+    const ScriptLayer& script, const SameState& same, const PutState& put,
     const Text& leftWhy = "changed since by the user or another product: left as it is") {
     Withdrawal w;
     bool putOk = true;
@@ -191,12 +192,13 @@ ItemResult WithdrawKeyLayer(const RemovalContext& ctx, const Text& key, bool mad
         why = "there before, kept";
         return true;
     };
-    return WithdrawOwnLayer(ctx, RegKeyThing(key), current, {made, {}, made ? ThereState : Text()},
-                            SameThereState, put,
+    return WithdrawOwnLayer(ctx, RegKeyThingOf(key), current,
+                            {made, {}, made ? ThereState : Text()}, SameThereState, put,
                             current.empty() ? "not found" : "another product holds it, kept");
 }
 
-// The keys at or below `key` that another product holds a layer on.
+// The keys at or below `key` that another product holds a layer on (as their records name
+// them: an earlier engine's by the spelling of its row).
 TextList KeysHeldByOthers(const RemovalContext& ctx, const Text& key) {
     TextList held;
     for (const LayerRecord& r : KeyLayersAtOrBelow(key))
@@ -204,10 +206,13 @@ TextList KeysHeldByOthers(const RemovalContext& ctx, const Text& key) {
     return held;
 }
 
+// Judged by the keys reached.
 bool HoldsAny(const TextList& held, const Text& key) {
-    const Text k = CanonicalRegKey(key);
-    return std::any_of(held.begin(), held.end(),
-                       [&](const Text& h) { return IsSameRegKey(h, k) || IsBelowRegKey(h, k); });
+    const Text k = OneRegKey(key);
+    return std::any_of(held.begin(), held.end(), [&](const Text& h) {
+        const Text one = OneRegKey(h);
+        return IsSameRegKey(one, k) || IsBelowRegKey(one, k);
+    });
 }
 
 // Keys the product made, held by others: each layer that found one there now finds it was not,
@@ -215,7 +220,7 @@ bool HoldsAny(const TextList& held, const Text& key) {
 // that holds the product too is its own line's to withdraw.
 void HandOnMade(const RemovalContext& ctx, const TextList& held) {
     for (const Text& key : held)
-        ChangeLayers(RegKeyThing(key), [&](LayerRecord& r) {
+        ChangeLayers(RegKeyThingOf(key), [&](LayerRecord& r) {
             if (LayerIndexOf(r, ctx.owner) >= 0) return false;
             WithdrawLayer(r, ctx.owner, ThereState, {true, {}, ThereState}, SameThereState);
             return true;
@@ -240,7 +245,7 @@ ItemResult TakeRowValue(const RemovalContext& ctx, const Text& row) {
     if (own.empty()) return RowResult(TakeRegValue(ctx.former, key, name)); // it wrote none
     const FormerRegValue* was = ctx.former.RegValue(key, name);
     return WithdrawOwnLayer(
-        ctx, RegValueThing(key, name), RegValueState(key, name),
+        ctx, RegValueThingOf(key, name), RegValueState(key, name),
         {true, was ? RegValueState(*was) : Text(), own}, SameRegState,
         PutValue([&](const Text& state) { return PutRegValueState(key, name, state); }));
 }
@@ -581,7 +586,8 @@ ItemResult RemoveEmptyRegKeyItem(const RemovalContext& ctx, const Text& item) {
     if (IsProtectedRegistryKey(key)) return Refused("shared or top-level key");
     // Whatever others hold below it lies in a key the product made.
     TextList below = KeysHeldByOthers(ctx, key);
-    std::erase_if(below, [&](const Text& k) { return IsSameRegKey(k, CanonicalRegKey(key)); });
+    const Text one = OneRegKey(key);
+    std::erase_if(below, [&](const Text& k) { return IsSameRegKey(OneRegKey(k), one); });
     HandOnMade(ctx, below);
     return WithdrawKeyLayer(ctx, key, true);
 }
@@ -625,7 +631,7 @@ ItemResult UndoIniFileOpItem(const RemovalContext& ctx, const Text& item) {
     // end), the line as the file held it.
     const FormerIniValue* was = ctx.former.IniValue(file, section, key);
     return WithdrawOwnLayer(
-        ctx, IniKeyThing(file, section, key), IniKeyState(file, section, key),
+        ctx, IniKeyThingOf(file, section, key), IniKeyState(file, section, key),
         {true, was ? IniKeyState(*was) : Text(), IniRowState(row)}, SameIniState,
         PutValue([&](const Text& state) { return PutIniKeyState(file, section, key, state); }));
 }
@@ -641,7 +647,7 @@ ItemResult UndoEnvironmentOpItem(const RemovalContext& ctx, const Text& item) {
     // A variable the user has changed since stays theirs.
     const FormerEnvValue* was = ctx.former.EnvValue(name, system);
     return WithdrawOwnLayer(
-        ctx, EnvThing(name, system), EnvState(name, system),
+        ctx, EnvThingOf(name, system), EnvState(name, system),
         {true, was ? EnvState(*was) : Text(), EnvRowState(row)}, SameEnvState,
         PutValue([&](const Text& state) { return PutEnvState(name, system, state); }));
 }
@@ -657,8 +663,7 @@ namespace {
 // script says it made it.
 ItemResult WithdrawContainer(const RemovalContext& ctx, const Text& file, const Text& section,
                              bool isFile, bool made) {
-    const Text thing =
-        isFile ? Thing("INIFILE", {Trim(file)}) : Thing("INISECTION", {Trim(file), section});
+    const ThingName thing = isFile ? IniFileThingOf(file) : IniSectionThingOf(file, section);
     const Text current = isFile ? IniFileState(file) : IniSectionState(file, section);
     const auto put = [&](const Text& state, Text& why) {
         const bool empty = isFile ? Trim(LoadFile(IniFileLocation(Trim(file)))).empty()

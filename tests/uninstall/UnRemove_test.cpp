@@ -5,9 +5,12 @@
 
 #include "Common.h"
 #include "Handles.h"
+#include "LayerStates.h"
+#include "RegLink.h"
 #include "RegOp.h"
 #include "RegSvr.h"
 #include "TestEnv.h"
+#include "ThingNames.h"
 #include "UtilPlus.h"
 
 #include <windows.h>
@@ -1022,5 +1025,55 @@ TEST(OperationRows, WhatWasThereComesBackAndOnlyTheRowsOwnGo) {
     for (const char* name : {"ZK_UNREMOVE_FORMER", "ZK_UNREMOVE_LATER"}) DeleteRegValue(env, name);
     DeleteRegKey(verb);
     DeleteRegKey(base);
+    zktest::RemoveScratch(dir);
+}
+
+// A product an earlier engine installed kept its records of layers under its rows' spellings
+// (here the user's hive under HKEY_USERS, whose records the machine's store kept, and an INI
+// path with "/"): its uninstallation finds them there, and leaves nothing under them.
+TEST(OperationRows, RecordsKeptUnderTheRowsSpellingAreFound) {
+    const Text dir = zktest::ScratchDir("unremove_legacy");
+    const Text scratch = zktest::ScratchKey("unremove_legacy");
+    const Text key = "HKEY_USERS\\" + zktest::UserSid() + scratch.substr(scratch.find('\\'));
+    Text ini = dir + "\\user.ini";
+    for (char& c : ini)
+        if (c == '\\') c = '/';
+    const auto sz = [](const Text& t) { return Text(t.c_str(), t.size() + 1); };
+    const Text owner = LayerOwner(dir + "\\UnInstall.txt"), other = "C:\\Other\\UnInstall.txt";
+    const auto push = [](const Text& thing, const Text& who, const Text& below, const Text& own) {
+        return ChangeLayers(thing, [&](LayerRecord& r) {
+            PushLayer(r, who, below, own, {}, [](const Text& a, const Text& b) { return a == b; });
+            return true;
+        });
+    };
+    // The product alone on the value; under another product on the INI key.
+    const Text orig = "1:" + BytesToHexList(sz("orig")), fromA = "1:" + BytesToHexList(sz("fromA"));
+    ASSERT_TRUE(WriteRegValueRaw({key, "V", REG_SZ, sz("fromA")}));
+    ASSERT_TRUE(push(RegValueThing(key, "V"), owner, orig, fromA));
+    ASSERT_TRUE(WriteBytes(ini, "[S]\r\nK=fromB\r\n"));
+    ASSERT_TRUE(push(IniKeyThing(ini, "S", "K"), owner, "K=orig", "K=fromA"));
+    ASSERT_TRUE(push(IniKeyThing(ini, "S", "K"), other, "K=fromA", "K=fromB"));
+    const RemovalContext ctx = MakeRemovalContext({}, dir + "\\UnInstall.exe");
+
+    ItemResult r = UndoRegistryOpItem(ctx, "|" + key + "|V|fromA|Create|Remove Value|String|");
+    EXPECT_NE(r.reason.find("former value back"), Text::npos) << r.reason;
+    FormerRegValue v;
+    EXPECT_TRUE(ReadRegValueRaw(key, "V", v) && v.data == sz("orig"));
+    r = UndoIniFileOpItem(ctx, "|" + ini + "|S|K|fromA|Create|Remove|");
+    EXPECT_NE(r.reason.find("left as it is"), Text::npos) << r.reason;
+    EXPECT_EQ(zktest::ReadBytes(ini), "[S]\r\nK=fromB\r\n");
+
+    for (const Text& spelled : {RegValueThing(key, "V"), IniKeyThing(ini, "S", "K")})
+        EXPECT_TRUE(LayersOf(spelled).layers.empty()) << spelled;
+    EXPECT_TRUE(LayersOf(RegValueThingOf(key, "V")).layers.empty());
+    const LayerRecord left = LayersOf(IniKeyThingOf(ini, "S", "K").thing);
+    ASSERT_EQ(left.layers.size(), 1u) << "the other product's layer, under the one name";
+    EXPECT_EQ(left.layers[0].owner, other);
+    EXPECT_EQ(left.layers[0].below, "K=orig");
+    ChangeLayers(left.thing, [](LayerRecord& rec) {
+        rec.layers.clear();
+        return true;
+    });
+    DeleteRegKey(scratch);
     zktest::RemoveScratch(dir);
 }
