@@ -76,8 +76,9 @@ struct Guarded {
 };
 
 // Lines added to an installed product's script by another program, each naming one of the
-// product's files as the target and another file as the one kept aside: the uninstallation
-// moves none of them, takes the product's files, and says nothing went wrong.
+// product's files as the target and another file (or a name nothing has) as the one kept
+// aside: neither the product installed again nor its uninstallation moves a file to or from
+// those names; the uninstallation takes the product's files and says nothing went wrong.
 TEST(ForeignRestoreLines, MoveNothingOntoTheProductsFiles) {
     Package p("kept_foreign");
     const std::string stkOther = p.root + "\\StkOther", stkE = p.root + "\\StkE";
@@ -91,19 +92,28 @@ TEST(ForeignRestoreLines, MoveNothingOntoTheProductsFiles) {
     const Guarded winIni(std::string(windows) + "\\win.ini");
     ASSERT_NE(winIni.state, "<none>");
 
-    for (const char* f : {"a.dll", "b.dll", "c.dll"}) p.Source(f, std::string("product's ") + f);
-    p.Script(SilentScript(p, CopyRows("<Application Folder>", "a.dll|b.dll|c.dll")));
+    const auto stock = [&p] { // the installation consumes its sources
+        p.Stock();
+        for (const char* f : {"a.dll", "b.dll", "c.dll", "d.dll"})
+            p.Source(f, std::string("product's ") + f);
+    };
+    stock();
+    p.Script(SilentScript(p, CopyRows("<Application Folder>", "a.dll|b.dll|c.dll|d.dll")));
     ASSERT_EQ(RunSetup(p), 0);
     const std::pair<const char*, std::string> foreign[] = {
         {"a.dll", winIni.path},
         {"b.dll", stkOther + "\\data.txt"},
         {"c.dll", stkE + "\\..\\StkOther\\other.txt"},
+        {"d.dll", stkOther + "\\new.txt"},
     };
     std::string added;
     for (const auto& [target, kept] : foreign)
         added += "RESTORE_FILE(|" + p.App(target) + "|" + kept + "|);\r\n";
     ASSERT_TRUE(zktest::WriteBytes(p.App("UnInstall.txt"),
                                    zktest::ReadBytes(p.App("UnInstall.txt")) + added));
+    stock();
+    ASSERT_EQ(RunSetup(p), 0) << "installed again";
+    ExpectLines(FolderState(stkOther), othersBefore, "the other program's folder, installed again");
 
     long code = -1;
     EXPECT_EQ(UninstallFromEntry(p, "", &code), "");
