@@ -11,8 +11,11 @@ const char ProductFileState[] = "file";
 
 namespace {
 
-bool SameFile(const Text& found, const Text&) {
-    return !found.empty();
+// Whatever a layer found at the target was the product's below it: a file is not told apart by
+// its bytes, and found missing, the user took the product's away. So when a lower layer goes,
+// what it found passes to the one above, and a file kept aside is never lost to a deletion.
+bool SameFile(const Text&, const Text&) {
+    return true;
 }
 
 void DeleteKept(const TextList& kept) {

@@ -4,8 +4,9 @@
 // before the first comes back. A layer's states: what it found is the path of the file kept
 // aside ("" when nothing was there), what it wrote is the product's file. A product cannot
 // tell files apart by their bytes: any kept file counts as a product's, and so does the
-// target at the uninstallation, there or not (a kept file is never lost because the user took
-// the product's away).
+// target at the uninstallation, there or not, and the nothing a layer found above another's
+// (a kept file is never lost because the user took the product's away: when a lower layer
+// goes, what it found passes to the layer above it).
 #pragma once
 #include "Layers.h"
 

@@ -1,6 +1,7 @@
 #include "Files.h"
 
 #include "Handles.h"
+#include "KeptNameText.h"
 #include "SysLibs.h"
 
 #include <algorithm>
@@ -28,18 +29,6 @@ bool EndsWithSeparator(const Text& path) {
 Text StripTrailingSeparators(Text path) {
     while (EndsWithSeparator(path)) path.pop_back();
     return path;
-}
-
-// Name part: after the last backslash, slash or drive colon.
-Text NamePart(const Text& path) {
-    size_t cut = LastCharOf(path, "\\/:");
-    return cut == Text::npos ? path : path.substr(cut + 1);
-}
-
-// Folder part with its trailing backslash ("C:\A\" of "C:\A\x.txt"), empty when none.
-Text FolderPart(const Text& path) {
-    size_t cut = LastCharOf(path, "\\/:");
-    return cut == Text::npos ? Text() : path.substr(0, cut + 1);
 }
 
 DWORD AttributesOf(const Text& path) {
@@ -244,41 +233,12 @@ bool SaveFile(const Text& path, const Text& data, uint32_t date) {
     return SaveFileWithProgress(path, data, date, nullptr);
 }
 
-namespace {
-// The k-th temporary name in a folder that leaves room characters for it; empty when none is
-// left. Not the system's temporary names: they want 14 characters more than a file name.
-Text TempFileName(unsigned k, size_t room, const char* extension = ".tmp") {
-    Text usual = "zk";
-    for (unsigned n = k;; n /= 16) {
-        usual.insert(2, 1, "0123456789abcdef"[n % 16]);
-        if (n < 16) break;
-    }
-    usual += extension;
-    if (usual.size() <= room) return usual;
-    static const char digits[] = "~0123456789abcdefghijklmnopqrstuvwxyz";
-    const unsigned base = sizeof digits - 1;
-    Text shortName;
-    for (unsigned n = k;; n /= base) {
-        shortName.insert(0, 1, digits[n % base]);
-        if (n < base) break;
-    }
-    return shortName.size() <= room ? shortName : Text();
-}
-
-// Where a name beside the target fits: wherever the target fits. A target the system takes may
-// be longer than MAX_PATH allows (Wine's limit is one more).
-size_t RoomBeside(const Text& folder, const Text& name) {
-    const size_t limit = MAX_PATH - 1;
-    return std::max(folder.size() < limit ? limit - folder.size() : 0, name.size());
-}
-} // namespace
-
 Text FreeNameBeside(const Text& target, unsigned* next) {
     const Text folder = FolderPart(target), name = NamePart(target);
     if (folder.empty()) return {};
     const size_t room = RoomBeside(folder, name);
-    for (unsigned k = next ? *next : 0; k < 65536; ++k) {
-        const Text candidate = TempFileName(k, room, ".old");
+    for (unsigned k = next ? *next : 0; k < kOwnNameCount; ++k) {
+        const Text candidate = OwnFileName(k, room, ".old");
         if (candidate.empty()) return {};
         if (TextEquals(candidate, name) ||
             AttributesOf(folder + candidate) != INVALID_FILE_ATTRIBUTES)
@@ -294,7 +254,7 @@ Text CreateTempFileBeside(const Text& target, const TempNamedProc& named) {
     if (folder.empty()) return {};
     const size_t room = RoomBeside(folder, name);
     for (unsigned k = 0; k < 4096; ++k) {
-        const Text candidate = TempFileName(k, room);
+        const Text candidate = OwnFileName(k, room, ".tmp");
         if (candidate.empty()) return {};
         const Text path = folder + candidate;
         if (TextEquals(candidate, name) || AttributesOf(path) != INVALID_FILE_ATTRIBUTES) continue;

@@ -5,10 +5,12 @@
 // that every handling order is a permutation of its list in the promised order, that no
 // registry verdict depends on the case of the key's spelling, that every record reads back
 // from the row it would be written as, that a script is its own product's, that a folder it
-// removes as made is one it names, and that entry names read back from their keys. The same
+// removes as made is one it names, that entry names read back from their keys, and that a
+// kept name taken back lies beside its target while the install's first choice is one. The same
 // bytes are read as a record of the machine's store of layers, which must read back from its
 // own text, and withdrawing or pushing a layer must change the record by that one layer; the
 // script's registry keys are followed to the key they reach on a made-up machine.
+#include "KeptNameText.h"
 #include "LayersText.h"
 #include "ProductIdentityText.h"
 #include "Scramble.h"
@@ -42,6 +44,19 @@ void CheckRegistryVerdicts(const TextList& keys) {
         if (IsProtectedRegistryKey(UpperCase(key)) != refused) abort();
         if (IsProtectedRegistryKey(LowerCase(key)) != refused) abort();
     }
+}
+
+// A kept name the uninstall takes back lies beside its target, and the first name the install
+// would choose there is always one.
+void CheckKeptName(const FormerFile& file) {
+    const Text folder = FolderPart(file.target), name = NamePart(file.target);
+    if (IsKeptNameOf(file.target, file.kept) &&
+        (!TextEquals(FolderPart(file.kept), folder) || TextEquals(NamePart(file.kept), name)))
+        abort();
+    const Text first = OwnFileName(0, RoomBeside(folder, name), ".old");
+    if (!folder.empty() && !first.empty() && !TextEquals(first, name) &&
+        !IsKeptNameOf(file.target, folder + first))
+        abort();
 }
 
 // Every record read back from its own row, found where the state keeps it; the levels between a
@@ -80,6 +95,7 @@ void CheckFormerRecords(const UninstallWorkLists& lists) {
             abort();
         const TextList kept = former.KeptFilesOf(file.target);
         if (std::find(kept.begin(), kept.end(), file.kept) == kept.end()) abort();
+        CheckKeptName(file);
     }
     for (const Text& top : lists[WorkList::KeepRegKey])
         for (const Text& row : lists[WorkList::RegistryOp]) {

@@ -9,6 +9,7 @@
 #include "ExitSetup.h"
 #include "FormerText.h"
 #include "Global.h"
+#include "KeptNameText.h"
 #include "Links.h"
 #include "ProductIdentity.h"
 #include "SLang.h"
@@ -198,13 +199,15 @@ void TSDialogForm::MakeCopyEngine() {
     };
     cb.uninstallScriptPath = [this] { return Uninstall().Path(); };
     // The continued script's kept names, read once: asked for every file a re-install finds.
+    // Only names the engine could have chosen: the uninstall puts back from no other.
     cb.keptByScript =
         [this, names = std::shared_ptr<std::map<Text, Text>>()](const Text& target) mutable {
             if (!names) {
                 names = std::make_shared<std::map<Text, Text>>();
                 FormerFile f;
                 for (const Text& line : Uninstall().EarlierLines())
-                    if (ParseFormerFile(CommandArgumentOf(line, "RESTORE_FILE"), f))
+                    if (ParseFormerFile(CommandArgumentOf(line, "RESTORE_FILE"), f) &&
+                        IsKeptNameOf(f.target, f.kept))
                         names->emplace(UpperCaseAnsi(f.target), f.kept); // the first one holds
             }
             const auto it = names->find(UpperCaseAnsi(target));

@@ -81,10 +81,14 @@ bool IsOneOf(const Text& path, const TextList& files) {
                                        [&](const Text& f) { return UpperCaseAnsi(f) == key; });
 }
 
+Text WithoutNtPrefix(const Text& path) {
+    return StartsText("\\??\\", path) ? path.substr(4) : path;
+}
+
 } // namespace
 
 std::string WithoutPendingRenamesFrom(const std::string& multiSz, const TextList& files,
-                                      bool& changed) {
+                                      bool& changed, PendingRenames* taken) {
     changed = false;
     // Pairs: a source, then its target, which is empty for a deletion; an empty source ends.
     const auto next = [&](size_t& at) {
@@ -98,8 +102,12 @@ std::string WithoutPendingRenamesFrom(const std::string& multiSz, const TextList
         const std::string source = next(at);
         if (source.empty()) break;
         const std::string target = at < multiSz.size() ? next(at) : std::string();
-        if (IsOneOf(StartsText("\\??\\", source) ? source.substr(4) : source, files)) {
+        const Text from = WithoutNtPrefix(source);
+        if (IsOneOf(from, files)) {
             changed = true;
+            if (taken)
+                taken->push_back(
+                    {from, WithoutNtPrefix(StartsText("!", target) ? target.substr(1) : target)});
             continue;
         }
         kept += source + '\0' + target + '\0';
@@ -107,7 +115,8 @@ std::string WithoutPendingRenamesFrom(const std::string& multiSz, const TextList
     return changed ? (kept.empty() ? kept : kept + '\0') : multiSz;
 }
 
-Text WithoutWininitRenamesFrom(const Text& ini, const TextList& files, bool& changed) {
+Text WithoutWininitRenamesFrom(const Text& ini, const TextList& files, bool& changed,
+                               PendingRenames* taken) {
     changed = false;
     Text kept;
     bool inRename = false;
@@ -121,6 +130,7 @@ Text WithoutWininitRenamesFrom(const Text& ini, const TextList& files, bool& cha
         const size_t eq = bare.find('=');
         if (inRename && eq != Text::npos && IsOneOf(bare.substr(eq + 1), files)) {
             changed = true;
+            if (taken) taken->push_back({Trim(bare.substr(eq + 1)), Trim(bare.substr(0, eq))});
             continue;
         }
         kept += line;

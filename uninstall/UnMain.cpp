@@ -175,7 +175,8 @@ bool RemovalRun::Perform(const RemovalHooks& hooks, const Text& executionDllPath
     ProcessExecuteList(kUninstallStartStage);
     if (exitRequest_) return false;
     // A staged replacement goes with the files: its rename at the next start must go first.
-    TraceLine(DropPendingRenamesOf(lists_[WorkList::File], CurrentPendingRenamePlace()));
+    TraceLine(DropPendingRenamesOf(lists_[WorkList::File], CurrentPendingRenamePlace(),
+                                   &context_.renamesTaken));
     for (const RemovalStage& stage : kRemovalStages) {
         if (hooks.stageReached) hooks.stageReached(stage.mark);
         for (const StageList& s : stage.lists) {

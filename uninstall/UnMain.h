@@ -56,7 +56,7 @@ class RemovalRun {
     void ProcessExecuteList(int stage);
 
     const UninstallWorkLists& lists_;
-    const RemovalContext& context_;
+    RemovalContext context_; // with the renames the run takes out of the next start's
     TExecDll* binding_;
     RemovalCounters counters_;
     bool exitRequest_ = false;

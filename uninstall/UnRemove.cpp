@@ -4,12 +4,14 @@
 #include "FileLayers.h"
 #include "Files.h"
 #include "Handles.h"
+#include "KeptNameText.h"
 #include "ProductIdentity.h"
 #include "LayerStates.h"
 #include "RegOp.h"
 #include "RegSvr.h"
 #include "SysLibs.h"
 #include "ThingNames.h"
+#include "U_DEBUG0.h"
 #include "UtilPlus.h"
 
 #include <windows.h>
@@ -393,11 +395,25 @@ ItemResult DeleteProductFile(const Text& file) {
     return {true, true, "deleted"};
 }
 
+// The kept names the file was moved to: a move this run took out of the next start's renames
+// never happened (whatever lies under that name now is someone else's).
+TextList MovedTo(const RemovalContext& ctx, const Text& file, const TextList& keptNames) {
+    TextList moved;
+    for (const Text& kept : keptNames) {
+        const bool pending = std::any_of(
+            ctx.renamesTaken.begin(), ctx.renamesTaken.end(), [&](const PendingRename& r) {
+                return TextEquals(r.from, file) && TextEquals(NamePart(r.to), NamePart(kept));
+            });
+        if (!pending) moved.push_back(kept);
+    }
+    return moved;
+}
+
 // The product's file goes and the one that was there comes back under its name. When none of
 // its kept names is there, it was never moved (the run ended first, or it was in use and its
 // replacement waits for a restart): the target is still the file that was there and stays.
-ItemResult TakeAndPutBack(const Text& file, const TextList& keptNames) {
-    const Text kept = KeptThere(keptNames);
+ItemResult TakeAndPutBack(const RemovalContext& ctx, const Text& file, const TextList& keptNames) {
+    const Text kept = KeptThere(MovedTo(ctx, file, keptNames));
     if (kept.empty()) return {true, true, "the file that was there never moved: kept"};
     const Text from = CanonicalizePath(kept);
     if (IsExistingFile(file) && !DeleteFileA(file.c_str()))
@@ -445,6 +461,25 @@ RemovalContext MakeRemovalContext(const UninstallWorkLists& lists, const Text& o
     return ctx;
 }
 
+namespace {
+
+// The names a record gives for the file's kept one that the engine could have chosen itself:
+// in the file's folder, of the kept-name form. Any other (a line another program added to the
+// script, say) would move a file that is not the product's onto its path: refused and traced.
+TextList OwnKeptNames(const Text& item, const Text& file, const TextList& names) {
+    TextList own;
+    for (const Text& kept : names) {
+        if (IsKeptNameOf(file, CanonicalizePath(kept)) || IsKeptNameOf(Trim(item), Trim(kept)))
+            own.push_back(kept);
+        else
+            TraceLine("RESTORE_FILE(|" + file + "|" + kept +
+                      "|) refused: not a name the engine keeps a file under beside it");
+    }
+    return own;
+}
+
+} // namespace
+
 ItemResult RemoveFileItem(const RemovalContext& ctx, const Text& item) {
     const Text file = CanonicalizePath(item);
     if (file.empty()) return Refused("not a full path");
@@ -452,16 +487,17 @@ ItemResult RemoveFileItem(const RemovalContext& ctx, const Text& item) {
     if (TextEquals(file, ctx.ownPath)) return {true, true, "left for the self-deletion"};
     // Also named as shared (an upgrade found it counted by another product): its count decides.
     if (IsSharedItem(ctx, file)) return {true, true, "shared: goes with its count"};
-    const TextList kept = ctx.former.KeptFilesOf(file);
+    const TextList kept = OwnKeptNames(item, file, ctx.former.KeptFilesOf(file));
     if (ctx.layersStored) {
         const FileWithdrawal w = WithdrawFileLayer(ScriptPathOfEngine(ctx.ownPath), file,
                                                    FileScriptLayer(true, FirstThere(kept)));
         if (w.recorded && !w.ok) return {false, true, "layers of the file not written, kept"};
         if (w.recorded && !w.putBack) return {true, true, "another product's layer on it: stays"};
-        if (w.recorded && !w.state.empty()) return TakeAndPutBack(file, {w.state});
+        if (w.recorded && !w.state.empty())
+            return TakeAndPutBack(ctx, file, OwnKeptNames(item, file, {w.state}));
         if (w.recorded) return DeleteProductFile(file);
     }
-    if (!kept.empty()) return TakeAndPutBack(file, kept);
+    if (!kept.empty()) return TakeAndPutBack(ctx, file, kept);
     return DeleteProductFile(file);
 }
 
@@ -704,24 +740,20 @@ PendingRenamePlace CurrentPendingRenamePlace() {
     return {IsWinNT(), GetWindowsDir(true) + "WININIT.INI"};
 }
 
-Text DropPendingRenamesOf(const TextList& fileItems, const PendingRenamePlace& place) {
-    TextList files;
-    for (const Text& item : fileItems) {
-        const Text file = CanonicalizePath(item);
-        if (file.empty()) continue;
-        files.push_back(file);
-        char shortName[MAX_PATH];
-        const DWORD n = GetShortPathNameA(file.c_str(), shortName, MAX_PATH);
-        if (n > 0 && n < MAX_PATH) files.push_back(shortName);
-    }
+namespace {
+
+// The renames of `files` taken out of the next start's; the decision, for the trace.
+Text DropRenamesOf(const TextList& files, const PendingRenamePlace& place,
+                   PendingRenames& dropped) {
     bool changed = false;
     if (!place.nt) {
         const Text ini = LoadFile(place.winInitPath);
-        const Text kept = WithoutWininitRenamesFrom(ini, files, changed);
+        const Text kept = WithoutWininitRenamesFrom(ini, files, changed, &dropped);
         if (!changed) return "no staged replacement in " + place.winInitPath;
-        return SaveFileAtomic(place.winInitPath, kept, 0)
-                   ? "staged replacements taken out of " + place.winInitPath
-                   : ErrorReason("rewrite WININIT.INI");
+        if (SaveFileAtomic(place.winInitPath, kept, 0))
+            return "staged replacements taken out of " + place.winInitPath;
+        dropped.clear(); // still pending: they may yet happen
+        return ErrorReason("rewrite WININIT.INI");
     }
     const char* value = "PendingFileRenameOperations";
     UniqueKey key =
@@ -731,14 +763,44 @@ Text DropPendingRenamesOf(const TextList& fileItems, const PendingRenamePlace& p
     std::string pending;
     if (!key || !RegReadRaw(key.get(), value, type, pending) || type != REG_MULTI_SZ)
         return "no pending renames";
-    const std::string kept = WithoutPendingRenamesFrom(pending, files, changed);
+    const std::string kept = WithoutPendingRenamesFrom(pending, files, changed, &dropped);
     if (!changed) return "no staged replacement among the pending renames";
     const LONG e = kept.empty() ? RegDeleteValueA(key.get(), value)
                                 : RegSetValueExA(key.get(), value, 0, REG_MULTI_SZ,
                                                  reinterpret_cast<const BYTE*>(kept.data()),
                                                  static_cast<DWORD>(kept.size()));
-    return e == ERROR_SUCCESS ? "staged replacements taken out of the pending renames"
-                              : "pending renames not written, error " + IntToStr(e);
+    if (e != ERROR_SUCCESS) {
+        dropped.clear(); // still pending: they may yet happen
+        return "pending renames not written, error " + IntToStr(e);
+    }
+    return "staged replacements taken out of the pending renames";
+}
+
+} // namespace
+
+Text DropPendingRenamesOf(const TextList& fileItems, const PendingRenamePlace& place,
+                          PendingRenames* taken) {
+    TextList files, canonical; // each spelling beside the file's canonical path
+    for (const Text& item : fileItems) {
+        const Text file = CanonicalizePath(item);
+        if (file.empty()) continue;
+        files.push_back(file);
+        canonical.push_back(file);
+        char shortName[MAX_PATH];
+        const DWORD n = GetShortPathNameA(file.c_str(), shortName, MAX_PATH);
+        if (n > 0 && n < MAX_PATH) {
+            files.push_back(shortName);
+            canonical.push_back(file);
+        }
+    }
+    PendingRenames dropped;
+    const Text decision = DropRenamesOf(files, place, dropped);
+    for (PendingRename& r : dropped) {
+        for (size_t i = 0; i < files.size(); ++i)
+            if (TextEquals(files[i], r.from)) r.from = canonical[i];
+        if (taken) taken->push_back(r);
+    }
+    return decision;
 }
 
 ItemResult UndoOpenWithItem(const RemovalContext& ctx, const Text& item) {

@@ -43,6 +43,10 @@ struct RemovalContext {
     std::map<Text, Text> othersEntries;
     // The product's name in the machine's records of layers (Layers.h): its script's path.
     Text owner;
+    // The renames of the product's files this run took out of the next start's, by the file's
+    // canonical path (DropPendingRenamesOf): a move aside that still waited for them never
+    // happened, and what lies under its kept name is not the file that was there.
+    PendingRenames renamesTaken;
 };
 // From the script's DONT_REMOVE_DIR, DONT_REMOVE_JUST_DIR and AVOID_ERR_REMOVE_DIR lists
 // (entries made canonical, with their real form beside those named through a link; empty and
@@ -53,9 +57,11 @@ RemovalContext MakeRemovalContext(const UninstallWorkLists& lists, const Text& o
 // is not reported; the uninstaller itself is left for the batch; a file the script also names
 // as shared goes only with its count; a missing file is a success. Where the installation kept
 // the file that was there aside (RESTORE_FILE), that one is put back in its place; when it was
-// never moved, the target is still it and stays. A file with a record of layers goes only with
-// the product on top of them, and what that one found comes back; under another product's
-// layer it stays.
+// never moved (none of its kept names is there, or the move to it still waited for a restart),
+// the target is still it and stays. A RESTORE_FILE naming a file the engine could not have kept
+// itself (another folder, not of its kept-name form) is refused and traced. A file with a record of
+// layers goes only with the product on top of them, and what that one found comes back; under
+// another product's layer it stays.
 ItemResult RemoveFileItem(const RemovalContext& ctx, const Text& item);
 // REMOVE_SHARED_FILE: lowers the file's shared count and deletes it at 0; a file without a
 // count, or one still in use by others, stays. A count that cannot be read or written keeps
@@ -132,8 +138,10 @@ struct PendingRenamePlace {
 PendingRenamePlace CurrentPendingRenamePlace();
 // Takes out of those renames the ones that would bring one of the REMOVE_FILE items in (a
 // replacement the installation staged for a file in use); asked before the files go, while
-// their short names can still be read. The decision, for the trace.
-Text DropPendingRenamesOf(const TextList& fileItems, const PendingRenamePlace& place);
+// their short names can still be read. The decision, for the trace; `taken`, when given, gets
+// the renames taken out, each from the item's canonical path.
+Text DropPendingRenamesOf(const TextList& fileItems, const PendingRenamePlace& place,
+                          PendingRenames* taken = nullptr);
 
 // The execute stages of SET_PERFORM_EXECUTE_OP items that the uninstaller runs.
 constexpr int kUninstallStartStage = 5;

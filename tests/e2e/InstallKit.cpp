@@ -8,6 +8,7 @@
 #include "RegOp.h"
 #include "TestEnv.h"
 #include "UiDriver.h"
+#include "Utils.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,11 @@ std::string UninstallFromEntry(const Package& p, const std::string& entryKey, lo
     if (command.size() > 1 && command[0] == '"')
         command = command.substr(1, command.find('"', 1) - 1);
     return RunUninstaller(p, command, exitCode);
+}
+
+void UninstallCleanly(const Package& p) {
+    EXPECT_EQ(UninstallFromEntry(p), "") << p.name << ": no error for what rightly stays";
+    EXPECT_TRUE(zktest::WaitRemoved(p.app)) << p.name << ": the product's own folder stays";
 }
 
 std::string RunUninstaller(const Package& p, const std::string& command, long* exitCode) {
@@ -321,6 +327,70 @@ std::string ThingsThere::Values() const {
 std::string ThingsThere::ValuesOf(const std::string& value) {
     const std::string data = zk::BytesToHexList(Sz(value)), sz = "1:" + data;
     return "reg " + sz + " " + sz + " ini " + value + " " + value + " env 2:" + data + " " + sz;
+}
+
+std::string CopyRows(const std::string& folder, const std::string& files) {
+    const long count = std::count(files.begin(), files.end(), '|') + 1;
+    return Line("SET_GROUP_DATA", "|Main|Main files|10|" + std::to_string(count) + "|0|1|1|1|0|") +
+           Line("SET_SUB_DIR", folder) + Line("SET_COPY_FILES", files);
+}
+
+void MakeTheirs(const std::string& path, const std::string& bytes, DWORD attributes) {
+    ASSERT_TRUE(zktest::WriteBytes(path, bytes)) << path;
+    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+    SYSTEMTIME st{2001, 2, 0, 3, 4, 5, 6, 0};
+    FILETIME t;
+    SystemTimeToFileTime(&st, &t);
+    SetFileTime(h, &t, &t, &t);
+    CloseHandle(h);
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), attributes)) << path;
+}
+
+std::vector<std::string> FolderState(const std::string& folder) {
+    std::set<std::string> listed;
+    ListTree(folder, listed);
+    std::vector<std::string> state;
+    for (const std::string& entry : listed) {
+        if (entry.back() == '\\') {
+            state.push_back(entry);
+            continue;
+        }
+        const std::string path = entry.substr(0, entry.rfind(' '));
+        state.push_back(path + ": " + FileState(path));
+    }
+    return state;
+}
+
+namespace {
+constexpr const char* kPendingRenames = "PendingFileRenameOperations";
+}
+
+PendingRenames::PendingRenames() {
+    RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0,
+                  KEY_QUERY_VALUE | KEY_SET_VALUE, &key_);
+    before_ = Read();
+}
+
+PendingRenames::~PendingRenames() {
+    if (before_.empty())
+        RegDeleteValueA(key_, kPendingRenames);
+    else
+        RegSetValueExA(key_, kPendingRenames, 0, REG_MULTI_SZ,
+                       reinterpret_cast<const BYTE*>(before_.data()),
+                       static_cast<DWORD>(before_.size()));
+    RegCloseKey(key_);
+}
+
+std::string PendingRenames::Read() const {
+    std::string data(65536, '\0');
+    DWORD size = static_cast<DWORD>(data.size()), type = 0;
+    if (RegQueryValueExA(key_, kPendingRenames, nullptr, &type,
+                         reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
+        return {};
+    data.resize(size);
+    return zk::UpperCase(data);
 }
 
 } // namespace zkinst

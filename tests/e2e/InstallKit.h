@@ -76,6 +76,8 @@ long RunSetup(const Package& p, DWORD ms = 60000);
 // ("" when none came); `exitCode` (when given) takes the uninstaller's.
 std::string UninstallFromEntry(const Package& p, const std::string& entryKey = "",
                                long* exitCode = nullptr);
+// The uninstallation from the entry with no box, its product's own folder gone after it.
+void UninstallCleanly(const Package& p);
 // The same with the uninstaller at `path`, as the user starts it from its folder.
 std::string RunUninstaller(const Package& p, const std::string& path, long* exitCode = nullptr);
 void ExpectLines(const std::vector<std::string>& actual, const std::vector<std::string>& expected,
@@ -92,6 +94,30 @@ void ListTree(const std::string& folder, std::set<std::string>& out);
 std::string Digest(const std::string& path);
 // A file as another program would miss it: its bytes, attributes and times; "<none>".
 std::string FileState(const std::string& path);
+
+// The rows of one group that copies the package's `files` ("a|b") into `folder`.
+std::string CopyRows(const std::string& folder, const std::string& files);
+
+// A file as another program left it: its bytes and attributes, written long ago.
+void MakeTheirs(const std::string& path, const std::string& bytes,
+                DWORD attributes = FILE_ATTRIBUTE_ARCHIVE);
+// Every file below the folder with its state (FileState), every folder by its name.
+std::vector<std::string> FolderState(const std::string& folder);
+
+// The session manager's renames for the next start, as stored (in upper case); put back as
+// they were when it goes.
+class PendingRenames {
+  public:
+    PendingRenames();
+    ~PendingRenames();
+    PendingRenames(const PendingRenames&) = delete;
+    PendingRenames& operator=(const PendingRenames&) = delete;
+    std::string Read() const;
+
+  private:
+    HKEY key_ = nullptr;
+    std::string before_;
+};
 
 inline constexpr char kUserEnvironment[] = "HKEY_CURRENT_USER\\Environment";
 // A value's type and bytes, "<none>" when it is not there.

@@ -1,5 +1,6 @@
 #include "Layers.h"
 
+#include "FileLayers.h"
 #include "RegOp.h"
 #include "TestEnv.h"
 
@@ -171,6 +172,34 @@ TEST_F(LayerStore, TwoWritersAtOnceLoseNoRecord) {
     b.join();
     EXPECT_EQ(lost.load(), 0);
     EXPECT_FALSE(RegKeyExists(UserMaker));
+}
+
+// A product keeps another program's file aside; the user deletes the product's; a second
+// product installs its own there, finding nothing. Whichever goes first, the kept file stays
+// until the last of them, who puts it back.
+TEST(FileLayerStore, AKeptFileOutlivesTheUsersDeletionBetweenTwoProducts) {
+    const Text dir = zktest::ScratchDir("layers_file_gap");
+    const Text target = dir + "\\common.dat", kept = dir + "\\zk0.old";
+    const Text a = dir + "\\A\\UnInstall.txt", b = dir + "\\B\\UnInstall.txt";
+    for (bool lowerFirst : {true, false}) {
+        SCOPED_TRACE(lowerFirst ? "lower goes first" : "upper goes first");
+        ASSERT_TRUE(zktest::WriteBytes(kept, "theirs"));
+        ASSERT_TRUE(PushFileLayer(a, target, kept, {}));
+        ASSERT_TRUE(PushFileLayer(b, target, "", {}));
+
+        const FileWithdrawal first = WithdrawFileLayer(lowerFirst ? a : b, target, {});
+        EXPECT_TRUE(first.recorded && first.ok);
+        EXPECT_EQ(first.putBack, !lowerFirst) << "the upper one's bottom state goes back";
+        EXPECT_EQ(first.state, "") << "nothing was there when the upper one came";
+        EXPECT_TRUE(zktest::Exists(kept)) << "the kept file was lost";
+
+        const FileWithdrawal last = WithdrawFileLayer(lowerFirst ? b : a, target, {});
+        EXPECT_TRUE(last.putBack);
+        EXPECT_EQ(last.state, kept);
+        EXPECT_TRUE(LayersOf(FileLayerThing(target)).layers.empty());
+        DeleteFileA(kept.c_str());
+    }
+    zktest::RemoveScratch(dir);
 }
 
 } // namespace

@@ -127,10 +127,13 @@ TEST(RemoveFileItem, TheFileThatWasThereComesBackOrStays) {
         {"never.txt", false, true, "theirs"},
     };
     UninstallWorkLists lists;
+    unsigned k = 0;
+    const auto keptOf = [&](const Case& c) { return dir + "\\zk" + IntToStr(&c - cases) + ".old"; };
     for (const Case& c : cases) {
-        const Text target = dir + "\\" + c.name, kept = dir + "\\" + c.name + ".old";
+        const Text target = dir + "\\" + c.name, kept = keptOf(c);
         // Two records: a name tried before is not there.
-        lists[WorkList::RestoreFile].push_back("|" + target + "|" + dir + "\\tried.old|");
+        lists[WorkList::RestoreFile].push_back("|" + target + "|" + dir + "\\zkf" + IntToStr(k++) +
+                                               ".old|");
         lists[WorkList::RestoreFile].push_back("|" + ReplaceAll(target, "\\", "/") + "|" + kept +
                                                "|");
         if (c.keptThere) {
@@ -147,13 +150,58 @@ TEST(RemoveFileItem, TheFileThatWasThereComesBackOrStays) {
         const ItemResult r = RemoveFileItem(ctx, target);
         EXPECT_TRUE(r.success) << c.name << ": " << r.reason;
         EXPECT_EQ(zktest::ReadBytes(target), c.after) << c.name << ": " << r.reason;
-        EXPECT_FALSE(Exists(target + ".old")) << c.name;
+        EXPECT_FALSE(Exists(keptOf(c))) << c.name;
         if (c.keptThere) {
             EXPECT_TRUE(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_SYSTEM) << c.name;
         }
         SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
     zktest::RemoveScratch(dir);
+}
+
+// A file that was there comes back only from where the engine could have kept it: a record
+// naming another file (lines another program added to the script) moves nothing, and a kept
+// name whose move still waited for the restart when the run took it out is someone else's.
+// Either way the file at the target is judged as if the record were not there.
+TEST(RemoveFileItem, PutsBackOnlyWhatItCouldHaveKept) {
+    const Text dir = zktest::ScratchDir("unremove_keptname");
+    const Text other = zktest::ScratchDir("unremove_keptname_other");
+    struct Case {
+        const char* name;  // the product's file
+        Text kept;         // the record's kept name, made with the bytes "kept"
+        bool pending;      // its move was among the renames the run took out
+        const char* after; // the target's bytes afterwards ("" none)
+    } cases[] = {
+        {"own.dll", dir + "\\zk0.old", false, "kept"},
+        {"system.dll", "C:\\windows\\win.ini", false, ""},
+        {"other.dll", other + "\\data.txt", false, ""},
+        {"dots.dll", dir + "\\..\\unremove_keptname_other\\other.txt", false, ""},
+        {"beside.dll", dir + "\\notes.txt", false, ""},
+        {"waited.dll", dir + "\\zk1.old", true, "theirs"}, // never replaced either
+    };
+    UninstallWorkLists lists;
+    std::vector<std::pair<Text, Text>> untouched; // path, bytes
+    for (const Case& c : cases) {
+        const Text target = dir + "\\" + c.name;
+        lists[WorkList::RestoreFile].push_back("|" + target + "|" + c.kept + "|");
+        ASSERT_TRUE(WriteBytes(target, c.pending ? "theirs" : "the product's"));
+        if (c.kept.find("win.ini") == Text::npos) {
+            ASSERT_TRUE(WriteBytes(c.kept, "kept"));
+        }
+        if (c.pending || !*c.after) untouched.emplace_back(c.kept, zktest::ReadBytes(c.kept));
+    }
+    RemovalContext ctx = MakeRemovalContext(lists, dir + "\\UnInstall.exe");
+    ctx.renamesTaken.push_back({dir + "\\waited.dll", dir + "\\ZK1.OLD"});
+    ctx.renamesTaken.push_back({dir + "\\zk2.tmp", dir + "\\waited.dll"});
+    for (const Case& c : cases) {
+        const ItemResult r = RemoveFileItem(ctx, dir + "\\" + c.name);
+        EXPECT_TRUE(r.success) << c.name << ": " << r.reason;
+        EXPECT_EQ(zktest::ReadBytes(dir + "\\" + c.name), c.after) << c.name << ": " << r.reason;
+    }
+    for (const auto& [path, bytes] : untouched)
+        EXPECT_EQ(zktest::ReadBytes(path), bytes) << path << " was moved";
+    zktest::RemoveScratch(dir);
+    zktest::RemoveScratch(other);
 }
 
 TEST(RemoveFileItem, FilesInUseFailWithTheirError) {
@@ -505,7 +553,11 @@ TEST(PendingRenames, TheProductsStagedReplacementsAreTakenOut) {
     pendingWith({"\\??\\" + other + "\\zk0.tmp", "!\\??\\" + other + "\\x.exe",
                  "\\??\\" + UpperCase(staged), "!\\??\\" + target, "\\??\\" + other + "\\gone.txt",
                  ""});
-    EXPECT_NE(DropPendingRenamesOf(items, nt).find("taken out"), Text::npos);
+    PendingRenames taken;
+    EXPECT_NE(DropPendingRenamesOf(items, nt, &taken).find("taken out"), Text::npos);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].from, staged) << "named by the item's canonical path";
+    EXPECT_EQ(taken[0].to, target);
     std::string now;
     ASSERT_TRUE(RegReadRaw(session.get(), name, type, now));
     EXPECT_EQ(now, "\\??\\" + other + "\\zk0.tmp" + '\0' + "!\\??\\" + other + "\\x.exe" + '\0' +
