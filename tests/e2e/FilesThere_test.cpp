@@ -22,37 +22,6 @@ namespace {
 
 namespace ids = zk::ids;
 
-// A file as the other program left it: its bytes and attributes, written long ago.
-void MakeTheirs(const std::string& path, const std::string& bytes,
-                DWORD attributes = FILE_ATTRIBUTE_ARCHIVE) {
-    ASSERT_TRUE(zktest::WriteBytes(path, bytes)) << path;
-    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
-    SYSTEMTIME st{2001, 2, 0, 3, 4, 5, 6, 0};
-    FILETIME t;
-    SystemTimeToFileTime(&st, &t);
-    SetFileTime(h, &t, &t, &t);
-    CloseHandle(h);
-    ASSERT_TRUE(SetFileAttributesA(path.c_str(), attributes)) << path;
-}
-
-// Every file below the folder with its state, every folder by its name.
-std::vector<std::string> FolderState(const std::string& folder) {
-    std::set<std::string> listed;
-    ListTree(folder, listed);
-    std::vector<std::string> state;
-    for (const std::string& entry : listed) {
-        if (entry.back() == '\\') {
-            state.push_back(entry);
-            continue;
-        }
-        const std::string path = entry.substr(0, entry.rfind(' '));
-        state.push_back(path + ": " + FileState(path));
-    }
-    return state;
-}
-
 // The index of the first line that starts with `prefix`, or the count of lines.
 size_t FirstWithPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
     return std::find_if(lines.begin(), lines.end(),

@@ -92,6 +92,12 @@ std::string Digest(const std::string& path);
 // A file as another program would miss it: its bytes, attributes and times; "<none>".
 std::string FileState(const std::string& path);
 
+// A file as another program left it: its bytes and attributes, written long ago.
+void MakeTheirs(const std::string& path, const std::string& bytes,
+                DWORD attributes = FILE_ATTRIBUTE_ARCHIVE);
+// Every file below the folder with its state (FileState), every folder by its name.
+std::vector<std::string> FolderState(const std::string& folder);
+
 inline constexpr char kUserEnvironment[] = "HKEY_CURRENT_USER\\Environment";
 // A value's type and bytes, "<none>" when it is not there.
 std::string ValueState(const std::string& key, const std::string& name);
