@@ -75,7 +75,8 @@ std::string Group(int files) {
 }
 
 // Two products of this engine stacked on what another program had: a registry value, an INI
-// key, a variable and a file. The upper one's uninstall is ended at a moment of its stages.
+// key, a variable and a file; and a file both count as shared. The upper one's uninstall is
+// ended at a moment of its stages (its shared count already lowered).
 struct StackedMoment {
     const char* name;
     // Holds once the upper product's uninstall has got that far, given the lower one's value.
@@ -103,7 +104,7 @@ const StackedMoment kStackedMoments[] = {
 
 class StoppedAboveAnother : public ::testing::TestWithParam<StackedMoment> {
   protected:
-    std::string name, scratch, key, ini, other, tool;
+    std::string name, scratch, key, ini, other, tool, common;
 
     void SetUp() override {
         name = std::string("stop_stacked_") + GetParam().name;
@@ -112,6 +113,7 @@ class StoppedAboveAnother : public ::testing::TestWithParam<StackedMoment> {
         ini = scratch + "\\user.ini";
         other = scratch + "\\Other";
         tool = other + "\\tool.dll";
+        common = other + "\\common.dll";
         CreateDirectoryA(other.c_str(), nullptr);
         Clear();
         PutValue(key, "Pre", REG_SZ, Sz("orig"));
@@ -125,6 +127,8 @@ class StoppedAboveAnother : public ::testing::TestWithParam<StackedMoment> {
         zk::DeleteRegKey(key);
         zk::DeleteRegValue(kUserEnvironment, "ZKSTOP_PRE");
         ForgetLayers(Things());
+        zk::DeleteRegValue(
+            "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs", common);
     }
     std::vector<std::string> Things() const {
         return {zk::RegValueThing(key, "Pre"), zk::IniKeyThing(ini, "S", "Pre"),
@@ -141,20 +145,21 @@ class StoppedAboveAnother : public ::testing::TestWithParam<StackedMoment> {
     void Install(Package& p, const std::string& value) {
         p.Source("tool.dll", value);
         p.Source("own.txt", value);
+        p.Source("common.dll", value);
         p.Script(SilentScript(
             p,
             Line("SET_PERFORM_REGISTRY_OP", key + "|Pre|" + value + "|Create|Remove Value|String") +
                 Line("SET_PERFORM_INIFILE_OP", ini + "|S|Pre|" + value + "|Create|Remove") +
                 Line("SET_PERFORM_ENVIRONMENT_OP", "ZKSTOP_PRE|" + value + "|Create|Remove|User") +
-                Group(2) + Line("SET_SUB_DIR", "<Application Folder>") +
+                Group(3) + Line("SET_SUB_DIR", "<Application Folder>") +
                 Line("SET_COPY_FILES", "own.txt") + Line("SET_SUB_DIR", other) +
-                Line("SET_COPY_FILES", "tool.dll")));
+                Line("SET_COPY_FILES", "tool.dll|*common.dll")));
         ASSERT_EQ(RunSetup(p), 0) << value;
     }
     // What the four hold, and who holds a layer on each.
     std::string Stack() const {
-        std::string stack = ValueState(key, "Pre") + " " +
-                            ValueState(kUserEnvironment, "ZKSTOP_PRE") + " " +
+        std::string stack = "shared count " + SharedCount(common) + ", " + ValueState(key, "Pre") +
+                            " " + ValueState(kUserEnvironment, "ZKSTOP_PRE") + " " +
                             zktest::ReadBytes(tool) + "\n" + zktest::ReadBytes(ini) + "\n";
         for (const std::string& t : Things()) stack += t + ": " + Owners(t) + "\n";
         return stack;
