@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,27 +50,46 @@ void Restart() {
     CloseHandle(pi.hProcess);
 }
 
-TEST(ProductFileInUse, ComesOutAtTheRestartAndTheOneThatWasThereBack) {
-    Package p("inuse_tool");
-    const std::string other = p.root + "\\Other", tool = other + "\\tool.dll";
-    CreateDirectoryA(other.c_str(), nullptr);
-    MakeTheirs(tool, "their library", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY);
-    MakeTheirs(other + "\\canary.txt", kCanary);
-    const std::vector<std::string> before = FolderState(other);
-    p.Source("tool.dll", "the product's library");
-    p.Source("app.txt", "the product");
-    p.Script(SilentScript(p, Line("SET_GROUP_DATA", "|Main|Main files|10|2|0|1|1|1|0|") +
-                                 Line("SET_SUB_DIR", "<Application Folder>") +
-                                 Line("SET_COPY_FILES", "app.txt") + Line("SET_SUB_DIR", other) +
-                                 Line("SET_COPY_FILES", "tool.dll")));
-    ASSERT_EQ(RunSetup(p), 0);
-    ASSERT_EQ(zktest::ReadBytes(tool), "the product's library");
-    ASSERT_TRUE(zktest::Exists(other + "\\zk0.old"));
+// The product installed over another program's tool.dll (kept aside as zk0.old), its own
+// tool.dll then held as a loaded library is held: no deletion.
+class ProductFileInUse : public ::testing::Test {
+  protected:
+    Package p{std::string("inuse_") +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+    std::string other = p.root + "\\Other", tool = other + "\\tool.dll";
+    std::vector<std::string> before;
+    HANDLE held = INVALID_HANDLE_VALUE;
 
-    // The product's program holds its library, as a loaded library is held: no deletion.
-    HANDLE held = CreateFileA(tool.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    void SetUp() override {
+        CreateDirectoryA(other.c_str(), nullptr);
+        MakeTheirs(tool, "their library", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY);
+        MakeTheirs(other + "\\canary.txt", kCanary);
+        before = FolderState(other);
+        p.Source("tool.dll", "the product's library");
+        p.Source("app.txt", "the product");
+        p.Script(SilentScript(
+            p, Line("SET_GROUP_DATA", "|Main|Main files|10|2|0|1|1|1|0|") +
+                   Line("SET_SUB_DIR", "<Application Folder>") + Line("SET_COPY_FILES", "app.txt") +
+                   Line("SET_SUB_DIR", other) + Line("SET_COPY_FILES", "tool.dll")));
+        ASSERT_EQ(RunSetup(p), 0);
+        ASSERT_EQ(zktest::ReadBytes(tool), "the product's library");
+        ASSERT_TRUE(zktest::Exists(other + "\\zk0.old"));
+        held = CreateFileA(tool.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+    void TearDown() override { Release(); }
+    void Release() {
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        held = INVALID_HANDLE_VALUE;
+    }
+    void ExpectAsBefore(const std::string& when) {
+        ExpectLines(FolderState(other), before, "the other program's folder " + when);
+        EXPECT_EQ(zktest::ReadBytes(p.root + "\\canary.txt"), kCanary);
+    }
+};
+
+TEST_F(ProductFileInUse, ComesOutAtTheRestartAndTheOneThatWasThereBack) {
     long code = -1;
     const std::string summary = UninstallFromEntry(p, "", &code);
     EXPECT_NE(summary.find("UnInstall will remove one or more Files when Windows restarts"),
@@ -92,11 +112,49 @@ TEST(ProductFileInUse, ComesOutAtTheRestartAndTheOneThatWasThereBack) {
     EXPECT_TRUE(zktest::Exists(other + "\\zk0.old"));
     EXPECT_TRUE(zk::LayersOf(zk::FileLayerThing(tool)).layers.empty());
 
-    CloseHandle(held); // the program ends
+    Release(); // the program ends
     Restart();
-    ExpectLines(FolderState(other), before, "the other program's folder after the restart");
+    ExpectAsBefore("after the restart");
     EXPECT_EQ(PendingRenames().find(up), std::string::npos);
-    EXPECT_EQ(zktest::ReadBytes(p.root + "\\canary.txt"), kCanary);
+    zktest::RemoveScratch(p.root);
+}
+
+// Where no restart can be arranged (the list of renames for the next start cannot be written),
+// the kept file, the script that names it, the uninstaller and its entry stay: the uninstall
+// run again once the program has ended finishes it.
+TEST_F(ProductFileInUse, WithoutARestartStaysForARunAgain) {
+    HKEY session = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &session),
+              ERROR_SUCCESS);
+    const std::string saved = PendingRenames();
+    ASSERT_EQ(saved, "") << "renames of another test queued";
+    const DWORD broken = 0;
+    RegSetValueExA(session, "PendingFileRenameOperations", 0, REG_DWORD,
+                   reinterpret_cast<const BYTE*>(&broken), sizeof broken);
+    long code = -1;
+    const std::string summary = UninstallFromEntry(p, "", &code);
+    RegDeleteValueA(session, "PendingFileRenameOperations");
+    RegCloseKey(session);
+    EXPECT_NE(summary.find("UnInstall was unable to remove one or more Files"), std::string::npos)
+        << summary;
+    EXPECT_EQ(code, zktest::kExitFailed);
+    EXPECT_TRUE(zktest::Exists(other + "\\zk0.old"));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, p.EntryKey()));
+    EXPECT_TRUE(zktest::Exists(p.App("UnInstall.exe")));
+    const std::vector<std::string> script = p.Uninstall();
+    EXPECT_NE(std::find_if(script.begin(), script.end(),
+                           [](const std::string& l) {
+                               return l.rfind("RESTORE_FILE(", 0) == 0 &&
+                                      l.find("zk0.old") != std::string::npos;
+                           }),
+              script.end());
+
+    Release();
+    EXPECT_EQ(UninstallFromEntry(p, "", &code), "") << "a box on the run again";
+    EXPECT_EQ(code, zktest::kExitDone);
+    EXPECT_TRUE(zktest::WaitRemoved(p.app));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, p.EntryKey()));
+    ExpectAsBefore("after the run again");
     zktest::RemoveScratch(p.root);
 }
 
