@@ -174,9 +174,10 @@ UninstallWorkLists ParseUninstallScript(const TextList& lines) {
     for (const Text& line : lines) {
         const Text trimmed = Trim(line);
         const WorkList list = MatchCommand(trimmed);
-        if (list == WorkList::Count) continue;
-        // An installation that continued the script since redid what those lines say was done.
+        // An installation that continued the script since (it writes a blank line at least)
+        // redid what those lines say was done.
         if (list != WorkList::Uninstalled) work[WorkList::Uninstalled].clear();
+        if (list == WorkList::Count) continue;
         Text argument = ExtractCommandArgument(trimmed);
         if (Text key; list == WorkList::WithdrawLayer && RegKeyOfThing(Trim(argument), key)) {
             work[WorkList::WithdrawKeyLayer].push_back(std::move(argument));

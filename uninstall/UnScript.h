@@ -65,8 +65,8 @@ enum class WorkList {
     // REMOVE_AUTO_UPDATE_FILE: a name of the auto-update program (or its running copy) that
     // was free at the installation: the product's, ended and deleted at the start-up.
     AutoUpdateFile,
-    // UNINSTALLED: what an uninstall that was stopped had done (EarlierRun); only the lines
-    // after the script's last other command count, as an installation since redid the rest.
+    // UNINSTALLED: what an uninstall that was stopped had done (EarlierRun); only those after
+    // the script's last other line count, as an installation since redid the rest.
     Uninstalled,
     Count
 };

@@ -142,27 +142,30 @@ TEST(UninstallScriptReader, FilesEachCommandIntoItsListInFileOrder) {
 }
 
 // What a stopped uninstall noted in its script reads back as noted; notes that an installation
-// wrote lines after (it redid what they say was done) count no more, and malformed ones none.
-TEST(UninstallScriptReader, EarlierRunsNotesCountOnlyAfterTheLastOtherCommand) {
-    const TextList lines = SplitLines(
-        "PROG_NAME=P\r\n"
-        "REMOVE_FILE(C:\\P\\x.dll);\r\n" +
-        FileDoneLine("C:\\P\\void.dll") + LayerDoneLine("ENV|U|VOID", false, "") +
-        "REMOVE_FILE(C:\\P\\y.dll);\r\n" + LayerDoneLine("INI|C:\\a.ini|S|K", false, "") +
-        LayerDoneLine("FILE|C:\\P\\x.dll", true, "C:\\P\\zk0.old") +
-        SharedDoneLine("C:\\S\\c.dll", 2) + SharedDoneLine("C:\\S\\c.dll", 0) +
-        FileDoneLine("C:\\P\\x.dll") +
-        "UNINSTALLED(LAYER|2|C:\\x|FILE|C:\\bad);\r\n"
-        "UNINSTALLED(LAYER|1|no thing);\r\n"
-        "UNINSTALLED(SHARED|-1|C:\\bad);\r\n"
-        "UNINSTALLED(SHARED|1|);\r\n"
-        "UNINSTALLED(FILE|);\r\n"
-        "UNINSTALLED(SOMETHING|C:\\bad);\r\n"
-        "UNINSTALLED();\r\n");
+// wrote lines after (it redid what they say was done, and writes a blank line at least) count no
+// more, and malformed ones none.
+TEST(UninstallScriptReader, EarlierRunsNotesCountOnlyAfterTheLastOtherLine) {
+    const TextList lines =
+        SplitLines("PROG_NAME=P\r\n"
+                   "REMOVE_FILE(C:\\P\\x.dll);\r\n" +
+                   FileDoneLine("C:\\P\\void.dll") + LayerDoneLine("ENV|U|VOID", false, "") +
+                   "REMOVE_FILE(C:\\P\\y.dll);\r\n" + FileDoneLine("C:\\P\\blank.dll") + "\r\n" +
+                   LayerDoneLine("INI|C:\\a.ini|S|K", false, "") +
+                   LayerDoneLine("FILE|C:\\P\\x.dll", true, "C:\\P\\zk0.old") +
+                   SharedDoneLine("C:\\S\\c.dll", 2) + SharedDoneLine("C:\\S\\c.dll", 0) +
+                   FileDoneLine("C:\\P\\x.dll") +
+                   "UNINSTALLED(LAYER|2|C:\\x|FILE|C:\\bad);\r\n"
+                   "UNINSTALLED(LAYER|1|no thing);\r\n"
+                   "UNINSTALLED(SHARED|-1|C:\\bad);\r\n"
+                   "UNINSTALLED(SHARED|1|);\r\n"
+                   "UNINSTALLED(FILE|);\r\n"
+                   "UNINSTALLED(SOMETHING|C:\\bad);\r\n"
+                   "UNINSTALLED();\r\n");
     const UninstallWorkLists lists = ParseUninstallScript(lines);
     EXPECT_EQ(lists[WorkList::File], (TextList{"C:\\P\\x.dll", "C:\\P\\y.dll"}));
     const EarlierRun run = ParseEarlierRun(lists[WorkList::Uninstalled]);
     EXPECT_FALSE(run.FileDone("C:\\P\\void.dll"));
+    EXPECT_FALSE(run.FileDone("C:\\P\\blank.dll"));
     EXPECT_FALSE(run.Layer("ENV|U|VOID"));
     EXPECT_TRUE(run.FileDone("c:\\p\\X.DLL"));
     const EarlierRun::LayerDone* ini = run.Layer("ini|c:\\A.INI|s|k");
