@@ -139,10 +139,12 @@ void CheckEarlierRun(const UninstallWorkLists& lists) {
         rebuilt += LayerDoneLine(l.thing, l.putBack, l.state);
     for (const auto& [file, count] : run.shared) rebuilt += SharedDoneLine(file, count);
     for (const Text& file : run.files) rebuilt += FileDoneLine(file);
+    for (const Text& file : run.servers) rebuilt += ServerDoneLine(file);
+    for (const Text& file : run.fonts) rebuilt += FontDoneLine(file);
     const EarlierRun again =
         ParseEarlierRun(ParseUninstallScript(SplitLines(rebuilt))[WorkList::Uninstalled]);
     if (again.layers.size() != run.layers.size() || again.shared != run.shared ||
-        again.files != run.files)
+        again.files != run.files || again.servers != run.servers || again.fonts != run.fonts)
         abort();
     for (size_t i = 0; i < run.layers.size(); ++i)
         if (again.layers[i].thing != run.layers[i].thing ||

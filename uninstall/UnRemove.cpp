@@ -555,16 +555,35 @@ ItemResult ClearReadOnlyItem(const RemovalContext&, const Text& item) {
     return {true, false, "attributes cleared"};
 }
 
+namespace {
+
+// A COM server or font that a stopped run already took out: its registration or resource is
+// gone, and a second try would only fail.
+bool DoneEarlier(const RemovalContext& ctx, bool (EarlierRun::*done)(const Text&) const,
+                 const Text& file) {
+    return ctx.journal && (ctx.journal->Earlier().*done)(file);
+}
+
+// The item done, noted for a run again after a stop.
+ItemResult NotedDone(const RemovalContext& ctx, const Text& line, const char* what) {
+    if (ctx.journal) ctx.journal->Note(line);
+    return {true, true, what};
+}
+
+} // namespace
+
 ItemResult RemoveFontItem(const RemovalContext& ctx, const Text& item) {
     const Text file = CanonicalizePath(item);
     if (file.empty()) return Refused("not a full path");
     if (!IsExistingFile(file)) return {true, true, "not found"};
+    if (DoneEarlier(ctx, &EarlierRun::FontDone, file))
+        return {true, true, "removed by the earlier run"};
     if (Text why; StaysShared(ctx, file, why)) return {true, true, why};
     if (!RemoveFontResourceA(file.c_str())) return {false, true, ErrorReason("remove font")};
     // A hung top-level window must not hold the run: each one gets a second at most.
     SendMessageTimeoutA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0, SMTO_ABORTIFHUNG, kFontChangeWaitMs,
                         nullptr);
-    return {true, true, "font removed"};
+    return NotedDone(ctx, FontDoneLine(file), "font removed");
 }
 
 namespace {
@@ -622,9 +641,11 @@ ItemResult UnregisterOcxItem(const RemovalContext& ctx, const Text& item) {
     const Text file = CanonicalizePath(item);
     if (file.empty()) return Refused("not a full path");
     if (!IsExistingFile(file)) return {true, true, "not found"};
+    if (DoneEarlier(ctx, &EarlierRun::ServerDone, file))
+        return {true, true, "unregistered by the earlier run"};
     if (Text why; StaysShared(ctx, file, why)) return {true, true, why};
     if (!RegisterServerFile(file, false)) return {false, true, "unregistration failed"};
-    return {true, true, "unregistered"};
+    return NotedDone(ctx, ServerDoneLine(file), "unregistered");
 }
 
 ItemResult ForceRemoveDirItem(const RemovalContext& ctx, const Text& item) {

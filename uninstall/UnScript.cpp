@@ -125,18 +125,31 @@ const unsigned* EarlierRun::SharedCountOf(const Text& file) const {
     return last;
 }
 
-bool EarlierRun::FileDone(const Text& file) const {
-    return std::any_of(files.begin(), files.end(),
+bool EarlierRun::Names(const TextList& list, const Text& file) {
+    return std::any_of(list.begin(), list.end(),
                        [&](const Text& f) { return TextEquals(f, file); });
 }
+
+namespace {
+
+// The list of the items of one kind that a run takes whole ("FILE" ...); null for another kind.
+TextList* ItemsOfKind(EarlierRun& run, const Text& kind) {
+    const std::pair<const char*, TextList EarlierRun::*> kinds[] = {
+        {"FILE", &EarlierRun::files}, {"OCX", &EarlierRun::servers}, {"FONT", &EarlierRun::fonts}};
+    for (const auto& [name, list] : kinds)
+        if (kind == name) return &(run.*list);
+    return nullptr;
+}
+
+} // namespace
 
 EarlierRun ParseEarlierRun(const TextList& uninstalledItems) {
     EarlierRun run;
     for (const Text& item : uninstalledItems) {
         Text kind, first, rest;
         if (!SplitDone(item, kind, first, rest)) continue;
-        if (kind == "FILE" && !Trim(first).empty() && rest.empty()) {
-            run.files.push_back(first);
+        if (TextList* items = ItemsOfKind(run, kind)) {
+            if (!Trim(first).empty() && rest.empty()) items->push_back(first);
         } else if (kind == "SHARED" && !Trim(rest).empty()) {
             const int count = StrToIntDef(first, -1);
             if (count >= 0) run.shared.emplace_back(rest, static_cast<unsigned>(count));
@@ -164,6 +177,14 @@ Text FileDoneLine(const Text& file) {
     return UninstalledLine("FILE|" + file);
 }
 
+Text ServerDoneLine(const Text& file) {
+    return UninstalledLine("OCX|" + file);
+}
+
+Text FontDoneLine(const Text& file) {
+    return UninstalledLine("FONT|" + file);
+}
+
 bool IsPlainFileName(const Text& name) {
     if (Trim(name).empty()) return false;
     return NextCharOf(name, "\\/:") == Text::npos && name.find("..") == Text::npos;
@@ -175,8 +196,13 @@ UninstallWorkLists ParseUninstallScript(const TextList& lines) {
         const Text trimmed = Trim(line);
         const WorkList list = MatchCommand(trimmed);
         // An installation that continued the script since (it writes a blank line at least)
-        // redid what those lines say was done.
-        if (list != WorkList::Uninstalled) work[WorkList::Uninstalled].clear();
+        // redid what those lines say was done; but for a shared count: it finds its line and
+        // raises no count again.
+        if (list != WorkList::Uninstalled)
+            std::erase_if(work[WorkList::Uninstalled], [](const Text& item) {
+                Text kind, first, rest;
+                return !SplitDone(item, kind, first, rest) || kind != "SHARED";
+            });
         if (list == WorkList::Count) continue;
         Text argument = ExtractCommandArgument(trimmed);
         if (Text key; list == WorkList::WithdrawLayer && RegKeyOfThing(Trim(argument), key)) {

@@ -81,20 +81,24 @@ struct StackedMoment {
     const char* name;
     // Holds once the upper product's uninstall has got that far, given the lower one's value.
     bool (*reached)(const std::string& key, const std::string& file, const std::string& lower);
+    // The user installs the product again after the stop, instead of the run again.
+    bool installedAgain = false;
 };
 
 void PrintTo(const StackedMoment& m, std::ostream* os) {
     *os << m.name;
 }
 
+// Its files are back (the one that was there holds the lower product's bytes again), its
+// registry stage has not begun: the pause after the file stage.
+bool BetweenTheStages(const std::string& key, const std::string& file, const std::string& lower) {
+    return zktest::ReadBytes(file) == lower &&
+           ValueState(key, "Pre") != "1:" + zk::BytesToHexList(Sz(lower));
+}
+
 const StackedMoment kStackedMoments[] = {
-    // Its files are back (the one that was there holds the lower product's bytes again), its
-    // registry stage has not begun: the pause after the file stage.
-    {"between_the_stages",
-     [](const std::string& key, const std::string& file, const std::string& lower) {
-         return zktest::ReadBytes(file) == lower &&
-                ValueState(key, "Pre") != "1:" + zk::BytesToHexList(Sz(lower));
-     }},
+    {"between_the_stages", BetweenTheStages},
+    {"between_the_stages_installed_again", BetweenTheStages, true},
     // The registry value is the lower product's again: in the registry stage.
     {"in_the_registry_stage",
      [](const std::string& key, const std::string&, const std::string& lower) {
@@ -175,6 +179,12 @@ TEST_P(StoppedAboveAnother, RunAgainLeavesTheLowerProductAsItStood) {
     ASSERT_EQ(zktest::ReadBytes(tool), "fromB");
 
     ASSERT_TRUE(UninstallKilledWhen(upper, [&] { return GetParam().reached(key, tool, "fromA"); }));
+    if (GetParam().installedAgain) {
+        upper.Stock();
+        Install(upper, "fromB");
+        EXPECT_EQ(zktest::ReadBytes(tool), "fromB");
+        EXPECT_EQ(ValueState(key, "Pre"), "1:" + zk::BytesToHexList(Sz("fromB")));
+    }
     UninstallAgain(upper, "UnInstall.exe");
     EXPECT_EQ(Stack(), lowerStack) << "the lower product's values and layers";
     EXPECT_TRUE(zktest::WaitRemoved(upper.app));

@@ -742,6 +742,35 @@ TEST(UnregisterOcxItem, UnregistersExistingServersOnly) {
     zktest::RemoveScratch(dir);
 }
 
+// A COM server that a stopped run unregistered, found again by the run again (its file goes in
+// a later stage): done, not unregistered a second time.
+TEST(RunJournal, AServerUnregisteredBeforeTheStopIsDone) {
+    const Text dir = zktest::ScratchDir("unremove_journal_ocx");
+    const Text key = "HKEY_CURRENT_USER\\Software\\ZkTest\\ComServer";
+    const Text script = dir + "\\UnInstall.txt", own = dir + "\\UnInstall.exe";
+    const Text server = dir + "\\zkcom_ok.dll";
+    DeleteRegKey(key);
+    ASSERT_TRUE(CopyFileA((zktest::BinDir() + "\\zkcom_ok.dll").c_str(), server.c_str(), FALSE));
+    ASSERT_TRUE(WriteBytes(script, "PROG_NAME=P\r\n"));
+    ASSERT_TRUE(RegisterServerFile(server, true));
+    {
+        RunJournal first(script, {});
+        RemovalContext ctx = MakeRemovalContext({}, own);
+        ctx.journal = &first;
+        EXPECT_TRUE(UnregisterOcxItem(ctx, server).success);
+    }
+    EXPECT_FALSE(RegKeyExists(key));
+    const UninstallWorkLists lists = ParseUninstallScript(LoadUninstallScript(script));
+    RunJournal again(script, ParseEarlierRun(lists[WorkList::Uninstalled]));
+    RemovalContext ctx = MakeRemovalContext(lists, own);
+    ctx.journal = &again;
+    const ItemResult r = UnregisterOcxItem(ctx, server);
+    EXPECT_TRUE(r.success) << r.reason;
+    EXPECT_TRUE(r.reported);
+    EXPECT_EQ(r.reason, "unregistered by the earlier run");
+    zktest::RemoveScratch(dir);
+}
+
 // Wine keeps fonts per process and never removes one, so only the rows without a font file
 // can be checked here.
 TEST(RemoveFontItem, MissingOrRelativeFontIsASuccess) {

@@ -143,24 +143,25 @@ TEST(UninstallScriptReader, FilesEachCommandIntoItsListInFileOrder) {
 
 // What a stopped uninstall noted in its script reads back as noted; notes that an installation
 // wrote lines after (it redid what they say was done, and writes a blank line at least) count no
-// more, and malformed ones none.
+// more, but for a shared count lowered; malformed ones none.
 TEST(UninstallScriptReader, EarlierRunsNotesCountOnlyAfterTheLastOtherLine) {
-    const TextList lines =
-        SplitLines("PROG_NAME=P\r\n"
-                   "REMOVE_FILE(C:\\P\\x.dll);\r\n" +
-                   FileDoneLine("C:\\P\\void.dll") + LayerDoneLine("ENV|U|VOID", false, "") +
-                   "REMOVE_FILE(C:\\P\\y.dll);\r\n" + FileDoneLine("C:\\P\\blank.dll") + "\r\n" +
-                   LayerDoneLine("INI|C:\\a.ini|S|K", false, "") +
-                   LayerDoneLine("FILE|C:\\P\\x.dll", true, "C:\\P\\zk0.old") +
-                   SharedDoneLine("C:\\S\\c.dll", 2) + SharedDoneLine("C:\\S\\c.dll", 0) +
-                   FileDoneLine("C:\\P\\x.dll") +
-                   "UNINSTALLED(LAYER|2|C:\\x|FILE|C:\\bad);\r\n"
-                   "UNINSTALLED(LAYER|1|no thing);\r\n"
-                   "UNINSTALLED(SHARED|-1|C:\\bad);\r\n"
-                   "UNINSTALLED(SHARED|1|);\r\n"
-                   "UNINSTALLED(FILE|);\r\n"
-                   "UNINSTALLED(SOMETHING|C:\\bad);\r\n"
-                   "UNINSTALLED();\r\n");
+    const TextList lines = SplitLines(
+        "PROG_NAME=P\r\n"
+        "REMOVE_FILE(C:\\P\\x.dll);\r\n" +
+        FileDoneLine("C:\\P\\void.dll") + LayerDoneLine("ENV|U|VOID", false, "") +
+        SharedDoneLine("C:\\S\\kept.dll", 3) + "REMOVE_FILE(C:\\P\\y.dll);\r\n" +
+        FileDoneLine("C:\\P\\blank.dll") + "\r\n" + LayerDoneLine("INI|C:\\a.ini|S|K", false, "") +
+        LayerDoneLine("FILE|C:\\P\\x.dll", true, "C:\\P\\zk0.old") +
+        SharedDoneLine("C:\\S\\c.dll", 2) + SharedDoneLine("C:\\S\\c.dll", 0) +
+        FileDoneLine("C:\\P\\x.dll") + ServerDoneLine("C:\\P\\s.ocx") +
+        FontDoneLine("C:\\P\\f.ttf") +
+        "UNINSTALLED(LAYER|2|C:\\x|FILE|C:\\bad);\r\n"
+        "UNINSTALLED(LAYER|1|no thing);\r\n"
+        "UNINSTALLED(SHARED|-1|C:\\bad);\r\n"
+        "UNINSTALLED(SHARED|1|);\r\n"
+        "UNINSTALLED(FILE|);\r\n"
+        "UNINSTALLED(SOMETHING|C:\\bad);\r\n"
+        "UNINSTALLED();\r\n");
     const UninstallWorkLists lists = ParseUninstallScript(lines);
     EXPECT_EQ(lists[WorkList::File], (TextList{"C:\\P\\x.dll", "C:\\P\\y.dll"}));
     const EarlierRun run = ParseEarlierRun(lists[WorkList::Uninstalled]);
@@ -179,8 +180,14 @@ TEST(UninstallScriptReader, EarlierRunsNotesCountOnlyAfterTheLastOtherLine) {
     ASSERT_TRUE(run.SharedCountOf("C:\\S\\C.DLL"));
     EXPECT_EQ(*run.SharedCountOf("C:\\S\\C.DLL"), 0u);
     EXPECT_FALSE(run.SharedCountOf("C:\\bad"));
+    // An installation that finds its line raises no count again: that note stays.
+    ASSERT_TRUE(run.SharedCountOf("C:\\S\\kept.dll"));
+    EXPECT_EQ(*run.SharedCountOf("C:\\S\\kept.dll"), 3u);
     EXPECT_EQ(run.layers.size(), 2u);
     EXPECT_EQ(run.files.size(), 1u);
+    EXPECT_TRUE(run.ServerDone("C:\\P\\S.OCX"));
+    EXPECT_FALSE(run.FileDone("C:\\P\\s.ocx"));
+    EXPECT_TRUE(run.FontDone("C:\\P\\f.ttf"));
 }
 
 TEST(UninstallScriptReader, RecordsOfWhatWasThereFirstOneWinsMalformedOnesLeftOut) {
