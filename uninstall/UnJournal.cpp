@@ -37,6 +37,10 @@ void RunJournal::Close() {
 // The script as it stands: its form and where its last whole line ends; a script that does
 // not end with a line break gets one first, so that a note never joins a line of its own.
 bool RunJournal::Open() {
+    // The product's own script, marked read-only since: it goes at the end anyway.
+    const DWORD attributes = GetFileAttributesA(path_.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesA(path_.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
     HANDLE h = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -9,6 +9,7 @@
 #include "RegOp.h"
 #include "RegSvr.h"
 #include "SysLibs.h"
+#include "U_DEBUG0.h"
 #include "UtilPlus.h"
 
 #include <windows.h>
@@ -445,7 +446,11 @@ ItemResult PutBackAtRestart(const RemovalContext& ctx, const Text& file, const T
 // replacement waits for a restart): the target is still the file that was there and stays.
 ItemResult TakeAndPutBack(const RemovalContext& ctx, const Text& file, const TextList& keptNames) {
     const Text kept = KeptThere(keptNames);
-    if (kept.empty()) return {true, true, "the file that was there never moved: kept"};
+    if (kept.empty()) {
+        // Or its kept file was deleted since: the engine cannot tell it any more.
+        TraceLine("No kept file of " + file + " is there: the file there stays");
+        return {true, true, "the file that was there never moved: kept"};
+    }
     const Text from = CanonicalizePath(kept);
     if (IsExistingFile(file) && !DeleteFileA(file.c_str())) {
         if (IsInUse(GetLastError())) return PutBackAtRestart(ctx, file, from);

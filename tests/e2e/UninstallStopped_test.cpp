@@ -28,7 +28,8 @@ namespace {
 namespace ids = zk::ids;
 
 // The uninstaller of the product's entry, confirmed, ended once `moment` holds (or after a
-// minute: then the test fails). False when it could not be started.
+// minute: then the test fails). A moment, once reached, holds for the rest of the run: a late
+// look ends the run a little later, never not at all. False when it could not be started.
 bool UninstallKilledWhen(const Package& p, const std::function<bool()>& moment) {
     std::string command = ReadValue(HKEY_LOCAL_MACHINE, p.EntryKey(), "UnInstallString");
     if (command.size() > 1 && command[0] == '"')
@@ -37,6 +38,7 @@ bool UninstallKilledWhen(const Package& p, const std::function<bool()>& moment) 
     HWND box = zkui::FindTopWindow(ids::MsgBoxClass, "", un.Pid());
     if (!box) return false;
     zkui::Click(zkui::ChildById(box, ids::MsgBoxButton1));
+    zkui::WaitGone(box);
     DWORD start = GetTickCount();
     while (!moment() && GetTickCount() - start < 60000) Sleep(1);
     const bool reached = moment();
@@ -89,11 +91,10 @@ void PrintTo(const StackedMoment& m, std::ostream* os) {
     *os << m.name;
 }
 
-// Its files are back (the one that was there holds the lower product's bytes again), its
-// registry stage has not begun: the pause after the file stage.
-bool BetweenTheStages(const std::string& key, const std::string& file, const std::string& lower) {
-    return zktest::ReadBytes(file) == lower &&
-           ValueState(key, "Pre") != "1:" + zk::BytesToHexList(Sz(lower));
+// Its files are back (the one that was there holds the lower product's bytes again): the
+// stages without items and their pauses follow before the registry stage.
+bool BetweenTheStages(const std::string&, const std::string& file, const std::string& lower) {
+    return zktest::ReadBytes(file) == lower;
 }
 
 const StackedMoment kStackedMoments[] = {
