@@ -53,15 +53,17 @@ bool PushFileLayer(const Text& owner, const Text& target, const Text& kept,
     return ok;
 }
 
-FileWithdrawal WithdrawFileLayer(const Text& owner, const Text& target, const ScriptLayer& script) {
+FileWithdrawal WithdrawFileLayer(const Text& owner, const Text& target, const ScriptLayer& script,
+                                 const WithdrawalNotes& notes) {
     FileWithdrawal f;
     Withdrawal w;
+    bool refused = false;
     f.ok = ChangeLayers(FileLayerThing(target), [&](LayerRecord& r) {
-        f.recorded = !r.layers.empty();
+        f.recorded = !r.layers.empty() || EarlierWithdrawal(r, owner, notes, w);
         if (!f.recorded) return false;
-        w = WithdrawLayer(r, owner, ProductFileState, script, SameFile);
-        return true;
+        return WithdrawNoted(r, owner, ProductFileState, script, SameFile, notes, w, refused);
     });
+    f.ok = f.ok && !refused;
     if (!f.recorded || !f.ok) return f;
     DeleteKept(w.discarded);
     f.putBack = w.putBack;

@@ -41,6 +41,9 @@ struct FileWithdrawal {
     bool putBack = false;
     Text state;
 };
-FileWithdrawal WithdrawFileLayer(const Text& owner, const Text& target, const ScriptLayer& script);
+// `notes`: an uninstall run again after a stop (LayersText.h); with an earlier run's withdrawal
+// the answer is what that run decided, even where the record has gone since.
+FileWithdrawal WithdrawFileLayer(const Text& owner, const Text& target, const ScriptLayer& script,
+                                 const WithdrawalNotes& notes = {});
 
 } // namespace zk

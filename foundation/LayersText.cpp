@@ -99,6 +99,22 @@ Withdrawal WithdrawLayer(LayerRecord& r, const Text& owner, const Text& current,
     return w;
 }
 
+bool EarlierWithdrawal(const LayerRecord& r, const Text& owner, const WithdrawalNotes& notes,
+                       Withdrawal& w) {
+    return LayerIndexOf(r, owner) < 0 && notes.earlier && notes.earlier(w);
+}
+
+bool WithdrawNoted(LayerRecord& r, const Text& owner, const Text& current,
+                   const ScriptLayer& script, const SameState& same, const WithdrawalNotes& notes,
+                   Withdrawal& w, bool& refused) {
+    refused = false;
+    if (EarlierWithdrawal(r, owner, notes, w)) return false;
+    const bool held = LayerIndexOf(r, owner) >= 0;
+    w = WithdrawLayer(r, owner, current, script, same);
+    refused = held && notes.decided && !notes.decided(w);
+    return !refused;
+}
+
 // --- Things ---
 
 Text Thing(const Text& kind, const TextList& parts) {

@@ -63,6 +63,24 @@ struct Withdrawal {
 Withdrawal WithdrawLayer(LayerRecord& r, const Text& owner, const Text& current,
                          const ScriptLayer& script, const SameState& same);
 
+// A withdrawal that a stopped uninstall comes to again. `earlier`, asked for an owner the record
+// does not hold, tells whether an earlier run withdrew its layer, and fills in what that run
+// decided: the record then stays as it is (its script's records must not act again as if no
+// layer had been there). `decided` learns the withdrawal of an owner that held a layer before
+// the record is saved; false keeps the record as it was.
+struct WithdrawalNotes {
+    std::function<bool(Withdrawal&)> earlier;
+    std::function<bool(const Withdrawal&)> decided;
+};
+// An earlier run withdrew the owner's layer (w: what it decided).
+bool EarlierWithdrawal(const LayerRecord& r, const Text& owner, const WithdrawalNotes& notes,
+                       Withdrawal& w);
+// WithdrawLayer behind the notes; false when the record is to stay as it was (an earlier run's
+// withdrawal, or one `decided` refused: then `refused` is set).
+bool WithdrawNoted(LayerRecord& r, const Text& owner, const Text& current,
+                   const ScriptLayer& script, const SameState& same, const WithdrawalNotes& notes,
+                   Withdrawal& w, bool& refused);
+
 // The index of the owner's layer (owners compared ignoring case); -1 when it has none.
 int LayerIndexOf(const LayerRecord& r, const Text& owner);
 // A product other than `owner` has a layer in the record.

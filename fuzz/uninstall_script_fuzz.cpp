@@ -170,6 +170,28 @@ void CheckLayerLines(const UninstallWorkLists& lists) {
     }
 }
 
+// The notes of a stopped run: each one read back from the line its builder makes is the same.
+void CheckEarlierRun(const UninstallWorkLists& lists) {
+    const EarlierRun run = ParseEarlierRun(lists[WorkList::Uninstalled]);
+    Text rebuilt;
+    for (const EarlierRun::LayerDone& l : run.layers)
+        rebuilt += LayerDoneLine(l.thing, l.putBack, l.state);
+    for (const auto& [file, count] : run.shared) rebuilt += SharedDoneLine(file, count);
+    for (const Text& file : run.files) rebuilt += FileDoneLine(file);
+    for (const Text& file : run.servers) rebuilt += ServerDoneLine(file);
+    for (const Text& file : run.fonts) rebuilt += FontDoneLine(file);
+    const EarlierRun again =
+        ParseEarlierRun(ParseUninstallScript(SplitLines(rebuilt))[WorkList::Uninstalled]);
+    if (again.layers.size() != run.layers.size() || again.shared != run.shared ||
+        again.files != run.files || again.servers != run.servers || again.fonts != run.fonts)
+        abort();
+    for (size_t i = 0; i < run.layers.size(); ++i)
+        if (again.layers[i].thing != run.layers[i].thing ||
+            again.layers[i].putBack != run.layers[i].putBack ||
+            again.layers[i].state != run.layers[i].state)
+            abort();
+}
+
 void ReadAndJudge(const Text& text) {
     const TextList lines = SplitLines(text);
     UninstallWorkLists lists = ParseUninstallScript(lines);
@@ -184,6 +206,7 @@ void ReadAndJudge(const Text& text) {
     CheckFormerRecords(lists);
     CheckIdentity(lines, lists);
     CheckLayerLines(lists);
+    CheckEarlierRun(lists);
     const ProtectionLists p =
         MakeProtectionLists(lists[WorkList::DontRemoveDir], lists[WorkList::DontRemoveJustDir],
                             lists[WorkList::AvoidErrRemoveDir]);

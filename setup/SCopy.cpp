@@ -745,8 +745,11 @@ bool TCopyEngine::InstallFile(const FileJob& job, bool& delayed) {
         DropFile(staged);
         return FailFile(source, target, FileOutcome::Failed, Text(), Text(), Text());
     }
-    if (former.layer &&
-        !PushLayerOf(target, kept, former.named)) { // the machine's record could not be kept
+    // A kept name the script holds where nothing stands: the product's earlier file never stood
+    // over the one there (its run stopped before the move, or its uninstall, stopped later, put
+    // that one back), so no layer below holds it.
+    if (former.layer && !PushLayerOf(target, kept,
+                                     former.named && former.kept.empty())) { // record not kept
         DropFile(staged);
         return FailToPlace(source, target);
     }

@@ -141,7 +141,35 @@ void RemovalRun::ReportItemResult(const Text& item, const ItemResult& result) {
 void RemovalRun::HandleItem(const Text& item, Handler handler, int RemovalCounters::*counter) {
     const ItemResult result = handler(context_, item);
     if (result.reported && !result.success && counter) ++(counters_.*counter);
+    if (result.atRestart) ++counters_.restart;
     ReportItemResult(item, result);
+}
+
+// The entry and the script go after everything else the script names: until then a run
+// stopped anywhere can be run again from the entry. Not while a run again is owed.
+void RemovalRun::TakeOwnLast() {
+    if (context_.journal)
+        for (const Text& item : LongestFirst(lists_[WorkList::RegKey]))
+            if (IsEntryItem(item)) HandleItem(item, RemoveEntryItem, &RemovalCounters::registry);
+    const TextList& files = lists_[WorkList::File];
+    const auto own = std::find_if(files.begin(), files.end(), [&](const Text& item) {
+        return TextEquals(CanonicalizePath(item), context_.ownScript);
+    });
+    if (own == files.end() || context_.ownScript.empty()) return;
+    if (context_.journal) context_.journal->Close();
+    if (RerunOwed()) {
+        TraceLine("Kept: " + *own + " (for the uninstall run again)");
+        return;
+    }
+    HandleItem(
+        *own,
+        [](const RemovalContext& ctx, const Text&) {
+            if (!IsExistingFile(ctx.ownScript)) return ItemResult{true, true, "not found"};
+            if (!DeleteFileA(ctx.ownScript.c_str()))
+                return ItemResult{false, true, "delete failed, error " + IntToStr(GetLastError())};
+            return ItemResult{true, true, "deleted, last"};
+        },
+        &RemovalCounters::files);
 }
 
 void RemovalRun::ProcessListLongestFirst(const TextList& list, Handler handler,
@@ -175,8 +203,13 @@ bool RemovalRun::Perform(const RemovalHooks& hooks, const Text& executionDllPath
     ProcessExecuteList(kUninstallStartStage);
     if (exitRequest_) return false;
     // A staged replacement goes with the files: its rename at the next start must go first.
-    TraceLine(DropPendingRenamesOf(lists_[WorkList::File], CurrentPendingRenamePlace(),
-                                   &context_.renamesTaken));
+    // Not a file an earlier, stopped run left to the next start: that deletion stays queued.
+    TextList files = lists_[WorkList::File];
+    if (context_.journal && !context_.journal->Earlier().files.empty())
+        std::erase_if(files, [&](const Text& item) {
+            return context_.journal->Earlier().FileDone(CanonicalizePath(item));
+        });
+    TraceLine(DropPendingRenamesOf(files, CurrentPendingRenamePlace(), &context_.renamesTaken));
     for (const RemovalStage& stage : kRemovalStages) {
         if (hooks.stageReached) hooks.stageReached(stage.mark);
         for (const StageList& s : stage.lists) {
@@ -192,6 +225,7 @@ bool RemovalRun::Perform(const RemovalHooks& hooks, const Text& executionDllPath
     if (exitRequest_) return false;
     if (!executionDllPath.empty())
         HandleItem(executionDllPath, RemoveFileItem, &RemovalCounters::files);
+    TakeOwnLast();
     return true;
 }
 
@@ -476,7 +510,9 @@ void TMainForm::ShowMemo(const Text& memo) {
 
 void TMainForm::PerformUninstall() {
     HideCaret(nullptr);
-    const RemovalContext context = MakeRemovalContext(lists_, GetExeName());
+    RemovalContext context = MakeRemovalContext(lists_, GetExeName());
+    RunJournal journal(GetUninstallScriptPath(), ParseEarlierRun(lists_[WorkList::Uninstalled]));
+    context.journal = &journal;
     RemovalRun run(lists_, context, &execDll_);
     RemovalHooks hooks;
     hooks.stageReached = [this](int stage) { ShowStageMark(stage); };
@@ -506,10 +542,14 @@ void TMainForm::ShowSummary(const RemovalCounters& counters) {
 }
 
 void TMainForm::FinishRun(const RemovalRun& run) {
-    gEverythingRemoved = SummaryMessage(run.Counters()).empty(); // shown or not
+    gEverythingRemoved = !AnyFailed(run.Counters()); // shown or not
     ShowSummary(run.Counters());
     ShowWindow(Label7, SW_SHOW);
-    SetUninstallDone();
+    // The uninstaller stays beside its script for the run that finishes the uninstall.
+    if (run.RerunOwed())
+        TraceLine("UnInstall left what only a run again can finish: the uninstaller stays");
+    else
+        SetUninstallDone();
     if (!IsFlagOn(Value("GET_HIDE_LOG_BTN_UNINSTALL")) && !log_.empty())
         ShowWindow(LogButton, SW_SHOW);
     EnableWindow(CloseButton, TRUE);

@@ -37,10 +37,13 @@ class RemovalRun {
   public:
     // The binding is the extension DLL of the execute items, or null.
     RemovalRun(const UninstallWorkLists& lists, const RemovalContext& context, TExecDll* binding);
-    // Runs every stage; false when an execute item asked to stop (the run is then not
-    // complete and nothing after that stage was removed, except the service files after the
-    // last stage).
+    // Runs every stage, then takes the Add/Remove entry and the own script (their items) last,
+    // once nothing needs them for a run again; false when an execute item asked to stop (the run is
+    // then not complete and nothing after that stage was removed, except the service files after
+    // the last stage).
     bool Perform(const RemovalHooks& hooks, const Text& executionDllPath);
+    // The run left what only a run again can finish (the script and the entry stayed for it).
+    bool RerunOwed() const { return context_.journal && context_.journal->RerunOwed(); }
 
     const Text& Memo() const { return memo_; }
     const Text& Log() const { return log_; }
@@ -53,6 +56,7 @@ class RemovalRun {
     void ProcessListLongestFirst(const TextList& list, Handler handler,
                                  int RemovalCounters::*counter);
     void HandleItem(const Text& item, Handler handler, int RemovalCounters::*counter);
+    void TakeOwnLast();
     void ProcessExecuteList(int stage);
 
     const UninstallWorkLists& lists_;

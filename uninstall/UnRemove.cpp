@@ -125,6 +125,25 @@ ItemResult Restored(bool ok, const char* what) {
     return {ok, true, ok ? what : "failed to put back what was there"};
 }
 
+// The notes of a withdrawal in the run's journal: an earlier run's found there (`replay` takes
+// what it decided), this run's withdrawal noted with what it decides before the record is saved.
+// `withState`: the state decided is noted too (a kept file's path, which holds no "|").
+WithdrawalNotes LayerNotes(const RemovalContext& ctx, const Text& thing,
+                           const std::function<bool(Withdrawal&)>& replay, bool withState) {
+    if (!ctx.journal) return {};
+    RunJournal& journal = *ctx.journal;
+    return {[&journal, thing, replay](Withdrawal& w) {
+                const EarlierRun::LayerDone* done = journal.Earlier().Layer(thing);
+                if (!done) return false;
+                w.putBack = done->putBack;
+                w.state = done->state;
+                return replay(w);
+            },
+            [&journal, thing, withState](const Withdrawal& w) {
+                return journal.Note(LayerDoneLine(thing, w.putBack, withState ? w.state : Text()));
+            }};
+}
+
 // The product's layer of a thing withdrawn (Layers.h), the state it leaves put on the machine
 // within the record's lock: what the product found comes back only where its own state still
 // stands, and a product that wrote over it since finds that in its layer instead.
@@ -136,13 +155,19 @@ ItemResult WithdrawOwnLayer(
     const ScriptLayer& script, const SameState& same, const PutState& put,
     const Text& leftWhy = "changed since by the user or another product: left as it is") {
     Withdrawal w;
-    bool putOk = true;
+    bool putOk = true, earlier = false, refused = false;
     Text why;
+    // What the withdrawal put on the machine is there once the record is saved: a run that
+    // finds its layer gone needs only that the earlier run withdrew it.
+    const WithdrawalNotes notes = LayerNotes(
+        ctx, thing.thing, [&](Withdrawal&) { return earlier = true; }, false);
     const bool stored = ChangeLayers(thing, [&](LayerRecord& r) {
-        w = WithdrawLayer(r, ctx.owner, current, script, same);
+        if (!WithdrawNoted(r, ctx.owner, current, script, same, notes, w, refused)) return false;
         if (w.putBack) putOk = put(w.state, why);
         return true;
     });
+    if (earlier) return {true, true, "withdrawn by the earlier run"};
+    if (refused) return {false, true, "the uninstall's note cannot be written, kept"};
     if (!putOk) return {false, true, why.empty() ? "failed to put back what was there" : why};
     if (!stored) return {false, true, "its layer record cannot be written"};
     if (!w.putBack) return {true, true, leftWhy};
@@ -359,6 +384,10 @@ bool StaysShared(const RemovalContext& ctx, const Text& file, Text& why) {
         ++items;
     }
     if (!spelling) return false;
+    if (ctx.journal && ctx.journal->Earlier().SharedCountOf(file)) {
+        why = "its count lowered by the earlier run, which handled it";
+        return true;
+    }
     uint32_t count = 0;
     Text name = *spelling;
     switch (StartCount(name, file, count)) {
@@ -409,15 +438,44 @@ TextList MovedTo(const RemovalContext& ctx, const Text& file, const TextList& ke
     return moved;
 }
 
+bool IsInUse(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+           error == ERROR_ACCESS_DENIED;
+}
+
+// The product's file in use: deleted at the next start, and the kept one renamed back after
+// it, in that order (a failed deletion then leaves the kept file where it is). Where that
+// cannot be arranged the kept file stays, and so does all the uninstall needs to run again.
+ItemResult PutBackAtRestart(const RemovalContext& ctx, const Text& file, const Text& from) {
+    const bool queued = IsWinNT() &&
+                        MoveFileExA(file.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) &&
+                        MoveFileExA(from.c_str(), file.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT);
+    if (queued) {
+        ItemResult r{true, true, "in use: deleted at the next start, then " + from + " put back"};
+        r.atRestart = true;
+        return r;
+    }
+    if (ctx.journal) ctx.journal->OweRerun();
+    return {false, true,
+            ErrorReason("in use, and its put-back at the next start") + ": " + from +
+                " kept for the uninstall run again"};
+}
+
 // The product's file goes and the one that was there comes back under its name. When none of
 // its kept names is there, it was never moved (the run ended first, or it was in use and its
 // replacement waits for a restart): the target is still the file that was there and stays.
 ItemResult TakeAndPutBack(const RemovalContext& ctx, const Text& file, const TextList& keptNames) {
     const Text kept = KeptThere(MovedTo(ctx, file, keptNames));
-    if (kept.empty()) return {true, true, "the file that was there never moved: kept"};
+    if (kept.empty()) {
+        // Or its kept file was deleted since: the engine cannot tell it any more.
+        TraceLine("No kept file of " + file + " is there: the file there stays");
+        return {true, true, "the file that was there never moved: kept"};
+    }
     const Text from = CanonicalizePath(kept);
-    if (IsExistingFile(file) && !DeleteFileA(file.c_str()))
+    if (IsExistingFile(file) && !DeleteFileA(file.c_str())) {
+        if (IsInUse(GetLastError())) return PutBackAtRestart(ctx, file, from);
         return {false, true, ErrorReason("delete")};
+    }
     if (!MoveFileExA(from.c_str(), file.c_str(), 0))
         return {false, true, ErrorReason("put back " + from)};
     return {true, true, "deleted, the file that was there put back from " + from};
@@ -458,6 +516,7 @@ RemovalContext MakeRemovalContext(const UninstallWorkLists& lists, const Text& o
             ctx.othersEntries.emplace(RegKeyId(key), named);
     }
     ctx.owner = LayerOwner(ScriptPathOfEngine(ctx.ownPath));
+    ctx.ownScript = CanonicalizePath(ScriptPathOfEngine(ctx.ownPath));
     return ctx;
 }
 
@@ -478,6 +537,33 @@ TextList OwnKeptNames(const Text& item, const Text& file, const TextList& names)
     return own;
 }
 
+// Whether the file may have a record of layers: the store is there, or a stopped run noted its
+// withdrawal (the store may have gone with that record).
+bool MayBeLayered(const RemovalContext& ctx, const Text& file) {
+    return ctx.layersStored || (ctx.journal && !ctx.journal->Earlier().layers.empty() &&
+                                ctx.journal->Earlier().Layer(FileLayerThing(file)));
+}
+
+// A file with a kept one or a layer: the product's taken, what was there back (or left as it
+// is). `layered`: it had either (a run again must not do it twice).
+ItemResult TakeLayeredFile(const RemovalContext& ctx, const Text& item, const Text& file,
+                           const TextList& kept, bool& layered) {
+    layered = !kept.empty();
+    if (MayBeLayered(ctx, file)) {
+        const FileWithdrawal w = WithdrawFileLayer(
+            ScriptPathOfEngine(ctx.ownPath), file, FileScriptLayer(true, FirstThere(kept)),
+            LayerNotes(
+                ctx, FileLayerThing(file), [](Withdrawal&) { return true; }, true));
+        layered = layered || w.recorded;
+        if (w.recorded && !w.ok) return {false, true, "layers of the file not written, kept"};
+        if (w.recorded && !w.putBack) return {true, true, "another product's layer on it: stays"};
+        if (w.recorded && !w.state.empty()) return TakeAndPutBack(ctx, file, OwnKeptNames(item, file, {w.state}));
+        if (w.recorded) return DeleteProductFile(file);
+    }
+    if (!kept.empty()) return TakeAndPutBack(ctx, file, kept);
+    return DeleteProductFile(file);
+}
+
 } // namespace
 
 ItemResult RemoveFileItem(const RemovalContext& ctx, const Text& item) {
@@ -485,20 +571,19 @@ ItemResult RemoveFileItem(const RemovalContext& ctx, const Text& item) {
     if (file.empty()) return Refused("not a full path");
     if (!IsFileRemovable(ctx.protection, file)) return {true, false, "kept: DONT_REMOVE_DIR"};
     if (TextEquals(file, ctx.ownPath)) return {true, true, "left for the self-deletion"};
+    if (TextEquals(file, ctx.ownScript)) return {true, true, "left for the end of the run"};
     // Also named as shared (an upgrade found it counted by another product): its count decides.
     if (IsSharedItem(ctx, file)) return {true, true, "shared: goes with its count"};
     const TextList kept = OwnKeptNames(item, file, ctx.former.KeptFilesOf(file));
-    if (ctx.layersStored) {
-        const FileWithdrawal w = WithdrawFileLayer(ScriptPathOfEngine(ctx.ownPath), file,
-                                                   FileScriptLayer(true, FirstThere(kept)));
-        if (w.recorded && !w.ok) return {false, true, "layers of the file not written, kept"};
-        if (w.recorded && !w.putBack) return {true, true, "another product's layer on it: stays"};
-        if (w.recorded && !w.state.empty())
-            return TakeAndPutBack(ctx, file, OwnKeptNames(item, file, {w.state}));
-        if (w.recorded) return DeleteProductFile(file);
-    }
-    if (!kept.empty()) return TakeAndPutBack(ctx, file, kept);
-    return DeleteProductFile(file);
+    if (kept.empty() && !MayBeLayered(ctx, file)) return DeleteProductFile(file);
+    // Put back by a run that was stopped: its kept name may be another's by now.
+    if (ctx.journal && ctx.journal->Earlier().FileDone(file))
+        return {true, true, "done by the earlier run"};
+    bool layered = false;
+    ItemResult r = TakeLayeredFile(ctx, item, file, kept, layered);
+    if (r.success && layered && ctx.journal && !ctx.journal->Note(FileDoneLine(file)))
+        r.reason += " (not noted)";
+    return r;
 }
 
 ItemResult ClearReadOnlyItem(const RemovalContext&, const Text& item) {
@@ -510,21 +595,58 @@ ItemResult ClearReadOnlyItem(const RemovalContext&, const Text& item) {
     return {true, false, "attributes cleared"};
 }
 
+namespace {
+
+// A COM server or font that a stopped run already took out: its registration or resource is
+// gone, and a second try would only fail.
+bool DoneEarlier(const RemovalContext& ctx, bool (EarlierRun::*done)(const Text&) const,
+                 const Text& file) {
+    return ctx.journal && (ctx.journal->Earlier().*done)(file);
+}
+
+// The item done, noted for a run again after a stop.
+ItemResult NotedDone(const RemovalContext& ctx, const Text& line, const char* what) {
+    if (ctx.journal) ctx.journal->Note(line);
+    return {true, true, what};
+}
+
+} // namespace
+
 ItemResult RemoveFontItem(const RemovalContext& ctx, const Text& item) {
     const Text file = CanonicalizePath(item);
     if (file.empty()) return Refused("not a full path");
     if (!IsExistingFile(file)) return {true, true, "not found"};
+    if (DoneEarlier(ctx, &EarlierRun::FontDone, file))
+        return {true, true, "removed by the earlier run"};
     if (Text why; StaysShared(ctx, file, why)) return {true, true, why};
     if (!RemoveFontResourceA(file.c_str())) return {false, true, ErrorReason("remove font")};
     // A hung top-level window must not hold the run: each one gets a second at most.
     SendMessageTimeoutA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0, SMTO_ABORTIFHUNG, kFontChangeWaitMs,
                         nullptr);
-    return {true, true, "font removed"};
+    return NotedDone(ctx, FontDoneLine(file), "font removed");
 }
 
-ItemResult RemoveSharedFileItem(const RemovalContext&, const Text& item) {
+namespace {
+
+// A shared file whose count a stopped run lowered to `lowered`: never lowered again; at 0 the
+// file goes, unless a count came back since (another product counts it now).
+ItemResult FinishLowered(const Text& item, const Text& file, unsigned lowered) {
+    if (lowered > 0) return {true, true, "count lowered by the earlier run, kept"};
+    uint32_t count = 0;
+    Text name = Trim(item);
+    if (StartCount(name, file, count) != SharedCount::None)
+        return {true, true, "counted again since the earlier run, kept"};
+    return DeleteProductFile(file);
+}
+
+} // namespace
+
+ItemResult RemoveSharedFileItem(const RemovalContext& ctx, const Text& item) {
     const Text file = CanonicalizePath(item);
     if (file.empty()) return Refused("not a full path");
+    if (const unsigned* lowered =
+            ctx.journal ? ctx.journal->Earlier().SharedCountOf(file) : nullptr)
+        return FinishLowered(item, file, *lowered);
     if (!IsExistingFile(file)) return {true, true, "not found, count kept"};
     // The install counted the file under the script's spelling (an 8.3 name, "/"), which the
     // canonical form need not match: that one first.
@@ -538,10 +660,14 @@ ItemResult RemoveSharedFileItem(const RemovalContext&, const Text& item) {
     case SharedCount::Found:
         break;
     }
+    // Noted before the count goes down: a run stopped in between leaves the count one too high
+    // (the file stays for good), never lowers it twice (another product's file would go).
+    const uint32_t expected = count > 0 ? count - 1 : 0;
+    if (ctx.journal && !ctx.journal->Note(SharedDoneLine(file, expected)))
+        return {false, true, "the uninstall's note cannot be written, count kept"};
     // The decrement tells a failed write only by its "no count" answer, which a count of 101
     // gives as well: what is stored afterwards decides.
     DecrementSharedDllCount(name);
-    const uint32_t expected = count > 0 ? count - 1 : 0;
     uint32_t left = 0;
     const SharedCount after = ReadSharedCount(name, left);
     if (expected > 0 ? after != SharedCount::Found || left != expected : after != SharedCount::None)
@@ -555,9 +681,11 @@ ItemResult UnregisterOcxItem(const RemovalContext& ctx, const Text& item) {
     const Text file = CanonicalizePath(item);
     if (file.empty()) return Refused("not a full path");
     if (!IsExistingFile(file)) return {true, true, "not found"};
+    if (DoneEarlier(ctx, &EarlierRun::ServerDone, file))
+        return {true, true, "unregistered by the earlier run"};
     if (Text why; StaysShared(ctx, file, why)) return {true, true, why};
     if (!RegisterServerFile(file, false)) return {false, true, "unregistration failed"};
-    return {true, true, "unregistered"};
+    return NotedDone(ctx, ServerDoneLine(file), "unregistered");
 }
 
 ItemResult ForceRemoveDirItem(const RemovalContext& ctx, const Text& item) {
@@ -584,7 +712,10 @@ ItemResult ForceRemoveDirItem(const RemovalContext& ctx, const Text& item) {
         RemoveDirectoryA(dir.c_str());
         return {true, true, "another product still uses it, only this product's files taken"};
     }
-    const bool removed = RemoveTreeKeeping(ctx.protection, dir);
+    // The own script stays for the end of the run, which a run stopped before needs.
+    ProtectionLists keeping = ctx.protection;
+    if (!ctx.ownScript.empty()) keeping.dontRemoveDir.push_back(ctx.ownScript);
+    const bool removed = RemoveTreeKeeping(keeping, dir);
     if (own) return {true, true, "left for the self-deletion"};
     if (IsInProtectedDir(ctx.protection, dir)) return {true, true, "kept: DONT_REMOVE_DIR"};
     if (!removed) return {false, true, "not all removed"};
@@ -608,11 +739,23 @@ ItemResult RemoveDirItem(const RemovalContext& ctx, const Text& item) {
     return {false, true, why};
 }
 
+bool IsEntryItem(const Text& item) {
+    return !EntryNameOfKey(Trim(item)).empty();
+}
+
 ItemResult RemoveRegKeyItem(const RemovalContext& ctx, const Text& item) {
+    // The entry starts a run again: it goes last, with the script.
+    if (ctx.journal && IsEntryItem(item)) return {true, true, "left for the end of the run"};
+    return RemoveEntryItem(ctx, item);
+}
+
+ItemResult RemoveEntryItem(const RemovalContext& ctx, const Text& item) {
     const Text key = Trim(item); // the text the filter judged is the text deleted
     if (IsProtectedRegistryKey(key)) return Refused("shared or top-level key");
     if (auto other = ctx.othersEntries.find(RegKeyId(key)); other != ctx.othersEntries.end())
         return {true, true, "another program's entry (it starts " + other->second + "), kept"};
+    if (ctx.journal && ctx.journal->RerunOwed())
+        return {true, true, "kept for the uninstall run again"};
     if (!DeleteRegKey(key)) return {false, true, "delete failed"};
     return {true, true, "deleted"};
 }

@@ -4,6 +4,7 @@
 // Every path is made canonical before any filter sees it; a relative path is refused.
 #pragma once
 #include "UnFilters.h"
+#include "UnJournal.h"
 #include "UnScript.h"
 
 #include <map>
@@ -18,6 +19,8 @@ struct ItemResult {
     // What was decided and why ("deleted", "refused: system folder", "error 32" ...), for the
     // debug channel; the memo and the failure log show the item as the script holds it.
     Text reason;
+    // Left to the next start of Windows (a file in use): the summary says a restart finishes.
+    bool atRestart = false;
 };
 
 // What every handler of one run shares: the protection lists with canonical entries, and the
@@ -47,6 +50,11 @@ struct RemovalContext {
     // canonical path (DropPendingRenamesOf): a move aside that still waited for them never
     // happened, and what lies under its kept name is not the file that was there.
     PendingRenames renamesTaken;
+    // The script itself (canonical): the last thing the run takes, so that a run stopped
+    // before can be run again.
+    Text ownScript;
+    // What an earlier, stopped run did and this one's notes of the same; none: nothing noted.
+    RunJournal* journal = nullptr;
 };
 // From the script's DONT_REMOVE_DIR, DONT_REMOVE_JUST_DIR and AVOID_ERR_REMOVE_DIR lists
 // (entries made canonical, with their real form beside those named through a link; empty and
@@ -59,9 +67,10 @@ RemovalContext MakeRemovalContext(const UninstallWorkLists& lists, const Text& o
 // the file that was there aside (RESTORE_FILE), that one is put back in its place; when it was
 // never moved (none of its kept names is there, or the move to it still waited for a restart),
 // the target is still it and stays. A RESTORE_FILE naming a file the engine could not have kept
-// itself (another folder, not of its kept-name form) is refused and traced. A file with a record of
-// layers goes only with the product on top of them, and what that one found comes back; under
-// another product's layer it stays.
+// itself (another folder, not of its kept-name form) is refused and traced. A file with a record
+// of layers goes only with the product on top of them, and what that one found comes back; under
+// another product's layer it stays. Where the product's file is in use, its deletion and the
+// put-back after it are left to the next start. The own script is left for the end of the run.
 ItemResult RemoveFileItem(const RemovalContext& ctx, const Text& item);
 // REMOVE_SHARED_FILE: lowers the file's shared count and deletes it at 0; a file without a
 // count, or one still in use by others, stays. A count that cannot be read or written keeps
@@ -93,7 +102,13 @@ ItemResult RemoveDirItem(const RemovalContext& ctx, const Text& item);
 // every program shares, and keys too short to be a product's, are refused; an Add/Remove entry
 // and its cache record stay once the entry names another uninstaller (another program wrote
 // it since).
+// With a journal (a run that can be run again), the product's Add/Remove entry and its cache
+// record are left for the end of the run (RemoveEntryItem).
 ItemResult RemoveRegKeyItem(const RemovalContext& ctx, const Text& item);
+// REMOVE_REG_KEY of the Add/Remove entry or its cache record, at the end of the run; kept while
+// a run again is owed.
+bool IsEntryItem(const Text& item);
+ItemResult RemoveEntryItem(const RemovalContext& ctx, const Text& item);
 // REMOVE_EMPTY_REG_KEY: a key the installation made (a parent of its writes, which others may
 // have used since), taken when it holds neither a key nor a value; refused as REMOVE_REG_KEY
 // refuses. Where other products of this engine hold a layer on it or below it (Layers.h), it

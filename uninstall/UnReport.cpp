@@ -41,6 +41,9 @@ const SummaryPart kSummaryParts[] = {
      "\\\\nTo complete the UnInstall operation, Please remove them manually."},
     {{{&RemovalCounters::execute, "UnInstall was unable to execute one or more operations\\\\n"}},
      "\\\\nTo complete the UnInstall operation, Please perform them manually."},
+    {{{&RemovalCounters::restart,
+       "UnInstall will remove one or more Files when Windows restarts\\\\n"}},
+     "\\\\nTo complete the UnInstall operation, Please restart Windows."},
 };
 
 Text QuotedBatchPath(const Text& path) {
@@ -60,6 +63,12 @@ Text SummaryMessage(const RemovalCounters& c) {
         message += text + part.closing;
     }
     return message;
+}
+
+bool AnyFailed(const RemovalCounters& c) {
+    RemovalCounters failures = c;
+    failures.restart = 0;
+    return !SummaryMessage(failures).empty();
 }
 
 Text SelfDeleteBatchText(const Text& exe, const Text& dir, const Text& bat, bool removeFolder,

@@ -13,6 +13,9 @@ struct RemovalCounters {
     int directories = 0;
     int files = 0;
     int execute = 0;
+    // Files whose removal waits for the next start of Windows: no failure, but the summary says
+    // that a restart finishes the uninstall.
+    int restart = 0;
 };
 
 // CONFIRM_TEXT without "PROG_NAME" gets " <b>" name "?</b>"; then the name is put in.
@@ -28,8 +31,10 @@ inline Text LogLine(const Text& item) {
 }
 
 // The closing message in message-box markup (its line break is the three characters "\\n");
-// empty when nothing failed.
+// empty when nothing failed and nothing waits for the restart.
 Text SummaryMessage(const RemovalCounters& c);
+// Some item failed (the restart's part of the summary is none).
+bool AnyFailed(const RemovalCounters& c);
 
 // The batch that deletes the uninstaller after it has exited: it retries while the exe still
 // exists (DEL never sets ERRORLEVEL), pauses between tries with PING (Wine's cmd has no

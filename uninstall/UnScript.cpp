@@ -46,7 +46,25 @@ constexpr CommandName kCommands[] = {
     {WorkList::OpenWith, "SET_ADD_OPEN_WITH_ITEM"},
     {WorkList::Execute, "SET_PERFORM_EXECUTE_OP"},
     {WorkList::AutoUpdateFile, "REMOVE_AUTO_UPDATE_FILE"},
+    {WorkList::Uninstalled, "UNINSTALLED"},
 };
+
+constexpr char kUninstalled[] = "UNINSTALLED";
+
+Text UninstalledLine(const Text& argument) {
+    return Text(kUninstalled) + "(" + argument + ");\r\n";
+}
+
+// "KIND|first|rest", the rest taken whole (a thing holds "|" itself).
+bool SplitDone(const Text& item, Text& kind, Text& first, Text& rest) {
+    const size_t a = item.find('|');
+    if (a == Text::npos) return false;
+    kind = UpperCase(Trim(item.substr(0, a)));
+    const size_t b = item.find('|', a + 1);
+    first = item.substr(a + 1, b == Text::npos ? Text::npos : b - a - 1);
+    rest = b == Text::npos ? Text() : item.substr(b + 1);
+    return true;
+}
 
 } // namespace
 
@@ -93,6 +111,80 @@ FormerState FormerStateOf(const UninstallWorkLists& lists) {
     return former;
 }
 
+const EarlierRun::LayerDone* EarlierRun::Layer(const Text& thing) const {
+    for (const LayerDone& l : layers)
+        if (IsSameThing(l.thing, thing)) return &l;
+    return nullptr;
+}
+
+// The last: a file named twice was lowered twice.
+const unsigned* EarlierRun::SharedCountOf(const Text& file) const {
+    const unsigned* last = nullptr;
+    for (const auto& [f, count] : shared)
+        if (TextEquals(f, file)) last = &count;
+    return last;
+}
+
+bool EarlierRun::Names(const TextList& list, const Text& file) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const Text& f) { return TextEquals(f, file); });
+}
+
+namespace {
+
+// The list of the items of one kind that a run takes whole ("FILE" ...); null for another kind.
+TextList* ItemsOfKind(EarlierRun& run, const Text& kind) {
+    const std::pair<const char*, TextList EarlierRun::*> kinds[] = {
+        {"FILE", &EarlierRun::files}, {"OCX", &EarlierRun::servers}, {"FONT", &EarlierRun::fonts}};
+    for (const auto& [name, list] : kinds)
+        if (kind == name) return &(run.*list);
+    return nullptr;
+}
+
+} // namespace
+
+EarlierRun ParseEarlierRun(const TextList& uninstalledItems) {
+    EarlierRun run;
+    for (const Text& item : uninstalledItems) {
+        Text kind, first, rest;
+        if (!SplitDone(item, kind, first, rest)) continue;
+        if (TextList* items = ItemsOfKind(run, kind)) {
+            if (!Trim(first).empty() && rest.empty()) items->push_back(first);
+        } else if (kind == "SHARED" && !Trim(rest).empty()) {
+            const int count = StrToIntDef(first, -1);
+            if (count >= 0) run.shared.emplace_back(rest, static_cast<unsigned>(count));
+        } else if (kind == "LAYER" && (first == "0" || first == "1")) {
+            Text state, thing;
+            const size_t cut = rest.find('|');
+            if (cut == Text::npos) continue;
+            state = rest.substr(0, cut);
+            thing = rest.substr(cut + 1);
+            if (!Trim(thing).empty()) run.layers.push_back({thing, first == "1", state});
+        }
+    }
+    return run;
+}
+
+Text LayerDoneLine(const Text& thing, bool putBack, const Text& state) {
+    return UninstalledLine(Text("LAYER|") + (putBack ? "1|" : "0|") + state + "|" + thing);
+}
+
+Text SharedDoneLine(const Text& file, unsigned count) {
+    return UninstalledLine("SHARED|" + IntToStr(static_cast<int>(count)) + "|" + file);
+}
+
+Text FileDoneLine(const Text& file) {
+    return UninstalledLine("FILE|" + file);
+}
+
+Text ServerDoneLine(const Text& file) {
+    return UninstalledLine("OCX|" + file);
+}
+
+Text FontDoneLine(const Text& file) {
+    return UninstalledLine("FONT|" + file);
+}
+
 bool IsPlainFileName(const Text& name) {
     if (Trim(name).empty()) return false;
     return NextCharOf(name, "\\/:") == Text::npos && name.find("..") == Text::npos;
@@ -103,6 +195,14 @@ UninstallWorkLists ParseUninstallScript(const TextList& lines) {
     for (const Text& line : lines) {
         const Text trimmed = Trim(line);
         const WorkList list = MatchCommand(trimmed);
+        // An installation that continued the script since (it writes a blank line at least)
+        // redid what those lines say was done; but for a shared count: it finds its line and
+        // raises no count again.
+        if (list != WorkList::Uninstalled)
+            std::erase_if(work[WorkList::Uninstalled], [](const Text& item) {
+                Text kind, first, rest;
+                return !SplitDone(item, kind, first, rest) || kind != "SHARED";
+            });
         if (list == WorkList::Count) continue;
         Text argument = ExtractCommandArgument(trimmed);
         if (Text key; list == WorkList::WithdrawLayer && RegKeyOfThing(Trim(argument), key)) {

@@ -65,6 +65,10 @@ enum class WorkList {
     // REMOVE_AUTO_UPDATE_FILE: a name of the auto-update program (or its running copy) that
     // was free at the installation: the product's, ended and deleted at the start-up.
     AutoUpdateFile,
+    // UNINSTALLED: what an uninstall that was stopped had done (EarlierRun); only those after
+    // the script's last other line count, as an installation since redid the rest (all but a
+    // shared count lowered: an installation that finds its line raises none).
+    Uninstalled,
     Count
 };
 
@@ -92,6 +96,40 @@ FormerState FormerStateOf(const UninstallWorkLists& lists);
 // A WITHDRAW_LAYER argument: its kind ("INIFILE" or "INISECTION"), the INI file and the
 // section; false for any other.
 bool ParseContainerThing(const Text& thing, Text& kind, Text& file, Text& section);
+
+// What an uninstall of the script that was stopped midway had done, from its UNINSTALLED lines,
+// so that the run that finishes it never does again what may not be done twice:
+// - "LAYER|putBack|state|thing": the product's layer on the thing withdrawn from the store of
+//   layers, and what that decided for the machine (putBack "1": the thing to hold `state`);
+// - "SHARED|count|file": the file's shared count lowered to `count`;
+// - "FILE|file": the file taken, or what was there put back (or left for the restart);
+// - "OCX|file", "FONT|file": the COM server unregistered, the font's resource removed.
+struct EarlierRun {
+    struct LayerDone {
+        Text thing;
+        bool putBack = false;
+        Text state;
+    };
+    std::vector<LayerDone> layers;
+    std::vector<std::pair<Text, unsigned>> shared; // file, the count it was lowered to
+    TextList files, servers, fonts;
+
+    const LayerDone* Layer(const Text& thing) const;
+    const unsigned* SharedCountOf(const Text& file) const;
+    bool FileDone(const Text& file) const { return Names(files, file); }
+    bool ServerDone(const Text& file) const { return Names(servers, file); }
+    bool FontDone(const Text& file) const { return Names(fonts, file); }
+
+  private:
+    static bool Names(const TextList& list, const Text& file);
+};
+EarlierRun ParseEarlierRun(const TextList& uninstalledItems);
+// The UNINSTALLED lines, CR LF ended. A layer's state is a path or "", never one with "|".
+Text LayerDoneLine(const Text& thing, bool putBack, const Text& state);
+Text SharedDoneLine(const Text& file, unsigned count);
+Text FileDoneLine(const Text& file);
+Text ServerDoneLine(const Text& file);
+Text FontDoneLine(const Text& file);
 
 // The extension library and the auto-update program are named by file name only: a name that
 // could reach outside the uninstaller's folder is refused.

@@ -208,6 +208,34 @@ std::string FileState(const std::string& path) {
            time(a.ftCreationTime) + ", written " + time(a.ftLastWriteTime);
 }
 
+void MakeTheirs(const std::string& path, const std::string& bytes, DWORD attributes) {
+    ASSERT_TRUE(zktest::WriteBytes(path, bytes)) << path;
+    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+    SYSTEMTIME st{2001, 2, 0, 3, 4, 5, 6, 0};
+    FILETIME t;
+    SystemTimeToFileTime(&st, &t);
+    SetFileTime(h, &t, &t, &t);
+    CloseHandle(h);
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), attributes)) << path;
+}
+
+std::vector<std::string> FolderState(const std::string& folder) {
+    std::set<std::string> listed;
+    ListTree(folder, listed);
+    std::vector<std::string> state;
+    for (const std::string& entry : listed) {
+        if (entry.back() == '\\') {
+            state.push_back(entry);
+            continue;
+        }
+        const std::string path = entry.substr(0, entry.rfind(' '));
+        state.push_back(path + ": " + FileState(path));
+    }
+    return state;
+}
+
 std::string ValueState(const std::string& key, const std::string& name) {
     zk::FormerRegValue v;
     if (!zk::ReadRegValueRaw(key, name, v)) return "<none>";
@@ -333,34 +361,6 @@ std::string CopyRows(const std::string& folder, const std::string& files) {
     const long count = std::count(files.begin(), files.end(), '|') + 1;
     return Line("SET_GROUP_DATA", "|Main|Main files|10|" + std::to_string(count) + "|0|1|1|1|0|") +
            Line("SET_SUB_DIR", folder) + Line("SET_COPY_FILES", files);
-}
-
-void MakeTheirs(const std::string& path, const std::string& bytes, DWORD attributes) {
-    ASSERT_TRUE(zktest::WriteBytes(path, bytes)) << path;
-    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
-    SYSTEMTIME st{2001, 2, 0, 3, 4, 5, 6, 0};
-    FILETIME t;
-    SystemTimeToFileTime(&st, &t);
-    SetFileTime(h, &t, &t, &t);
-    CloseHandle(h);
-    ASSERT_TRUE(SetFileAttributesA(path.c_str(), attributes)) << path;
-}
-
-std::vector<std::string> FolderState(const std::string& folder) {
-    std::set<std::string> listed;
-    ListTree(folder, listed);
-    std::vector<std::string> state;
-    for (const std::string& entry : listed) {
-        if (entry.back() == '\\') {
-            state.push_back(entry);
-            continue;
-        }
-        const std::string path = entry.substr(0, entry.rfind(' '));
-        state.push_back(path + ": " + FileState(path));
-    }
-    return state;
 }
 
 namespace {

@@ -155,6 +155,62 @@ TEST(LayerFiles, AKeptFileNoLayerNeedsIsDiscarded) {
     EXPECT_TRUE(r.layers.empty());
 }
 
+// An uninstall stopped after it withdrew its layer, run again: the withdrawal is noted before
+// the record is saved and never repeated. Repeated, the product's own script records would act
+// as if no record had held it and hand its kept name down, discarding the file that was there.
+TEST(LayerNotes, AWithdrawalIsNotedOnceAndNeverRepeated) {
+    const SameState kept = [](const Text& found, const Text&) { return !found.empty(); };
+    LayerRecord r{"FILE|C:\\Suite\\tool.dll", {}};
+    PushLayer(r, "A", "kept:there", "file", {}, kept);
+    PushLayer(r, "B", "kept:A", "file", {}, kept);
+    const ScriptLayer bScript{true, "kept:A", "file"};
+    std::vector<Withdrawal> noted;
+    const WithdrawalNotes notes{[&](Withdrawal& w) {
+                                    if (noted.empty()) return false;
+                                    w = noted.back();
+                                    return true;
+                                },
+                                [&](const Withdrawal& w) {
+                                    noted.push_back(w);
+                                    return true;
+                                }};
+    Withdrawal first;
+    bool refused = true;
+    EXPECT_TRUE(WithdrawNoted(r, "B", "file", bScript, kept, notes, first, refused));
+    EXPECT_FALSE(refused);
+    ASSERT_EQ(noted.size(), 1u);
+    EXPECT_TRUE(first.putBack);
+    EXPECT_EQ(first.state, "kept:A");
+
+    const LayerRecord afterFirst = r;
+    Withdrawal again;
+    EXPECT_FALSE(WithdrawNoted(r, "B", "file", bScript, kept, notes, again, refused));
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(LayerRecordText(r), LayerRecordText(afterFirst));
+    EXPECT_TRUE(again.putBack);
+    EXPECT_EQ(again.state, "kept:A");
+    EXPECT_TRUE(again.discarded.empty());
+    EXPECT_EQ(noted.size(), 1u);
+    // What the notes keep from happening.
+    EXPECT_EQ(WithdrawLayer(r, "B", "file", bScript, kept).discarded, TextList{"kept:there"});
+}
+
+// A withdrawal whose note cannot be written is refused: the record stays for a run again.
+TEST(LayerNotes, AWithdrawalThatCannotBeNotedIsRefused) {
+    LayerRecord r{"REG|HKEY_CURRENT_USER\\Software\\X|V", {{"A", "orig", "a"}}};
+    const WithdrawalNotes notes{{}, [](const Withdrawal&) { return false; }};
+    Withdrawal w;
+    bool refused = false;
+    EXPECT_FALSE(WithdrawNoted(r, "A", "a", {}, SameText, notes, w, refused));
+    EXPECT_TRUE(refused);
+    // Another product's withdrawal, or one the record does not hold, needs no note.
+    LayerRecord none{"REG|HKEY_CURRENT_USER\\Software\\X|V", {}};
+    EXPECT_TRUE(WithdrawNoted(none, "A", "a", {true, "orig", "a"}, SameText, notes, w, refused));
+    EXPECT_FALSE(refused);
+    EXPECT_TRUE(w.putBack);
+    EXPECT_EQ(w.state, "orig");
+}
+
 TEST(LayerRecordText, ReadsBackAnyBytesAndRefusesBrokenRecords) {
     const LayerRecord r{"INI|C:\\a.ini|S|K",
                         {{"C:\\A\\UnInstall.txt", Text("x\0|\r\n9:", 7), ""},

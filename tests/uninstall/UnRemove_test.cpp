@@ -9,6 +9,7 @@
 #include "RegLink.h"
 #include "RegOp.h"
 #include "RegSvr.h"
+#include "Scramble.h"
 #include "TestEnv.h"
 #include "ThingNames.h"
 #include "UtilPlus.h"
@@ -796,6 +797,35 @@ TEST(UnregisterOcxItem, UnregistersExistingServersOnly) {
     zktest::RemoveScratch(dir);
 }
 
+// A COM server that a stopped run unregistered, found again by the run again (its file goes in
+// a later stage): done, not unregistered a second time.
+TEST(RunJournal, AServerUnregisteredBeforeTheStopIsDone) {
+    const Text dir = zktest::ScratchDir("unremove_journal_ocx");
+    const Text key = "HKEY_CURRENT_USER\\Software\\ZkTest\\ComServer";
+    const Text script = dir + "\\UnInstall.txt", own = dir + "\\UnInstall.exe";
+    const Text server = dir + "\\zkcom_ok.dll";
+    DeleteRegKey(key);
+    ASSERT_TRUE(CopyFileA((zktest::BinDir() + "\\zkcom_ok.dll").c_str(), server.c_str(), FALSE));
+    ASSERT_TRUE(WriteBytes(script, "PROG_NAME=P\r\n"));
+    ASSERT_TRUE(RegisterServerFile(server, true));
+    {
+        RunJournal first(script, {});
+        RemovalContext ctx = MakeRemovalContext({}, own);
+        ctx.journal = &first;
+        EXPECT_TRUE(UnregisterOcxItem(ctx, server).success);
+    }
+    EXPECT_FALSE(RegKeyExists(key));
+    const UninstallWorkLists lists = ParseUninstallScript(LoadUninstallScript(script));
+    RunJournal again(script, ParseEarlierRun(lists[WorkList::Uninstalled]));
+    RemovalContext ctx = MakeRemovalContext(lists, own);
+    ctx.journal = &again;
+    const ItemResult r = UnregisterOcxItem(ctx, server);
+    EXPECT_TRUE(r.success) << r.reason;
+    EXPECT_TRUE(r.reported);
+    EXPECT_EQ(r.reason, "unregistered by the earlier run");
+    zktest::RemoveScratch(dir);
+}
+
 // Wine keeps fonts per process and never removes one, so only the rows without a font file
 // can be checked here.
 TEST(RemoveFontItem, MissingOrRelativeFontIsASuccess) {
@@ -920,6 +950,80 @@ TEST(RemoveSharedFileItem, CountsDecideAndBrokenCountsKeepTheFile) {
         EXPECT_EQ(sharedCount(longName), c.canonicalAfter) << c.item;
         DeleteRegValue(SharedDllsKey, c.item);
         DeleteRegValue(SharedDllsKey, longName);
+    }
+    zktest::RemoveScratch(dir);
+}
+
+// The notes of a run go after the script's last line in the script's own form, plain or
+// scrambled, and read back with it; a script that ends without a line break gets one first.
+TEST(RunJournal, NotesReadBackFromPlainAndScrambledScripts) {
+    const Text dir = zktest::ScratchDir("unremove_journal_forms");
+    const Text script = dir + "\\UnInstall.txt";
+    for (bool scrambled : {false, true}) {
+        for (const char* end : {"\r\n", ""}) {
+            const Text plain = Text("PROG_NAME=P\r\nREMOVE_FILE(C:\\P\\a.txt);") + end;
+            ASSERT_TRUE(WriteBytes(script, scrambled ? ScrambleText(plain, true) : plain));
+            {
+                RunJournal journal(script, {});
+                EXPECT_TRUE(journal.Note(FileDoneLine("C:\\P\\a.txt")));
+                EXPECT_TRUE(journal.Note(SharedDoneLine("C:\\P\\s.dll", 4)));
+            }
+            const Text what = Text(scrambled ? "scrambled" : "plain") + (*end ? "" : ", no end");
+            EXPECT_EQ(IsScrambled(zktest::ReadBytes(script)), scrambled) << what;
+            const UninstallWorkLists lists = ParseUninstallScript(LoadUninstallScript(script));
+            EXPECT_EQ(lists[WorkList::File], TextList{"C:\\P\\a.txt"}) << what;
+            const EarlierRun run = ParseEarlierRun(lists[WorkList::Uninstalled]);
+            EXPECT_TRUE(run.FileDone("C:\\P\\a.txt")) << what;
+            ASSERT_TRUE(run.SharedCountOf("C:\\P\\s.dll")) << what;
+            EXPECT_EQ(*run.SharedCountOf("C:\\P\\s.dll"), 4u) << what;
+        }
+    }
+    zktest::RemoveScratch(dir);
+}
+
+// A stopped uninstall run again with what the first run noted: a shared count it lowered is
+// never lowered again (the file stays for the products that count it), and a file whose count
+// it took to 0 goes, unless counted again since the stop.
+TEST(RunJournal, ASharedCountIsLoweredOnlyOnce) {
+    const Text dir = zktest::ScratchDir("unremove_journal_shared");
+    const Text script = dir + "\\UnInstall.txt", own = dir + "\\UnInstall.exe";
+    struct Case {
+        const char* name;
+        DWORD count;
+        bool countedAgain;
+        bool survives;
+        const char* countAfter;
+    };
+    const Case cases[] = {
+        {"three.dll", 3, false, true, "2"},
+        {"one.dll", 1, false, false, ""},
+        {"again.dll", 1, true, true, "1"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteBytes(script, "PROG_NAME=P\r\n"));
+        const Text file = dir + "\\" + c.name;
+        ASSERT_TRUE(WriteBytes(file, "x"));
+        SetSharedValue(file, REG_DWORD, &c.count, sizeof c.count);
+        {
+            RunJournal first(script, {});
+            RemovalContext ctx = MakeRemovalContext({}, own);
+            ctx.journal = &first;
+            EXPECT_TRUE(RemoveSharedFileItem(ctx, file).success) << c.name;
+        }
+        // Stopped before the file went, or another product counted it since.
+        ASSERT_TRUE(WriteBytes(file, "x"));
+        const DWORD one = 1;
+        if (c.countedAgain) SetSharedValue(file, REG_DWORD, &one, sizeof one);
+        const UninstallWorkLists lists = ParseUninstallScript(LoadUninstallScript(script));
+        RunJournal again(script, ParseEarlierRun(lists[WorkList::Uninstalled]));
+        RemovalContext ctx = MakeRemovalContext(lists, own);
+        ctx.journal = &again;
+        const ItemResult r = RemoveSharedFileItem(ctx, file);
+        EXPECT_TRUE(r.success) << c.name << ": " << r.reason;
+        EXPECT_EQ(Exists(file), c.survives) << c.name << ": " << r.reason;
+        bool isNumber = false;
+        EXPECT_EQ(ReadRegValueAsText(SharedDllsKey, file, isNumber), c.countAfter) << c.name;
+        DeleteRegValue(SharedDllsKey, file);
     }
     zktest::RemoveScratch(dir);
 }

@@ -141,6 +141,55 @@ TEST(UninstallScriptReader, FilesEachCommandIntoItsListInFileOrder) {
     EXPECT_EQ(w.refusedDllNames, TextList{"..\\evil.dll"});
 }
 
+// What a stopped uninstall noted in its script reads back as noted; notes that an installation
+// wrote lines after (it redid what they say was done, and writes a blank line at least) count no
+// more, but for a shared count lowered; malformed ones none.
+TEST(UninstallScriptReader, EarlierRunsNotesCountOnlyAfterTheLastOtherLine) {
+    const TextList lines = SplitLines(
+        "PROG_NAME=P\r\n"
+        "REMOVE_FILE(C:\\P\\x.dll);\r\n" +
+        FileDoneLine("C:\\P\\void.dll") + LayerDoneLine("ENV|U|VOID", false, "") +
+        SharedDoneLine("C:\\S\\kept.dll", 3) + "REMOVE_FILE(C:\\P\\y.dll);\r\n" +
+        FileDoneLine("C:\\P\\blank.dll") + "\r\n" + LayerDoneLine("INI|C:\\a.ini|S|K", false, "") +
+        LayerDoneLine("FILE|C:\\P\\x.dll", true, "C:\\P\\zk0.old") +
+        SharedDoneLine("C:\\S\\c.dll", 2) + SharedDoneLine("C:\\S\\c.dll", 0) +
+        FileDoneLine("C:\\P\\x.dll") + ServerDoneLine("C:\\P\\s.ocx") +
+        FontDoneLine("C:\\P\\f.ttf") +
+        "UNINSTALLED(LAYER|2|C:\\x|FILE|C:\\bad);\r\n"
+        "UNINSTALLED(LAYER|1|no thing);\r\n"
+        "UNINSTALLED(SHARED|-1|C:\\bad);\r\n"
+        "UNINSTALLED(SHARED|1|);\r\n"
+        "UNINSTALLED(FILE|);\r\n"
+        "UNINSTALLED(SOMETHING|C:\\bad);\r\n"
+        "UNINSTALLED();\r\n");
+    const UninstallWorkLists lists = ParseUninstallScript(lines);
+    EXPECT_EQ(lists[WorkList::File], (TextList{"C:\\P\\x.dll", "C:\\P\\y.dll"}));
+    const EarlierRun run = ParseEarlierRun(lists[WorkList::Uninstalled]);
+    EXPECT_FALSE(run.FileDone("C:\\P\\void.dll"));
+    EXPECT_FALSE(run.FileDone("C:\\P\\blank.dll"));
+    EXPECT_FALSE(run.Layer("ENV|U|VOID"));
+    EXPECT_TRUE(run.FileDone("c:\\p\\X.DLL"));
+    const EarlierRun::LayerDone* ini = run.Layer("ini|c:\\A.INI|s|k");
+    ASSERT_TRUE(ini);
+    EXPECT_FALSE(ini->putBack);
+    const EarlierRun::LayerDone* file = run.Layer("FILE|C:\\P\\x.dll");
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->putBack);
+    EXPECT_EQ(file->state, "C:\\P\\zk0.old");
+    // A file named twice was lowered twice: the last count holds.
+    ASSERT_TRUE(run.SharedCountOf("C:\\S\\C.DLL"));
+    EXPECT_EQ(*run.SharedCountOf("C:\\S\\C.DLL"), 0u);
+    EXPECT_FALSE(run.SharedCountOf("C:\\bad"));
+    // An installation that finds its line raises no count again: that note stays.
+    ASSERT_TRUE(run.SharedCountOf("C:\\S\\kept.dll"));
+    EXPECT_EQ(*run.SharedCountOf("C:\\S\\kept.dll"), 3u);
+    EXPECT_EQ(run.layers.size(), 2u);
+    EXPECT_EQ(run.files.size(), 1u);
+    EXPECT_TRUE(run.ServerDone("C:\\P\\S.OCX"));
+    EXPECT_FALSE(run.FileDone("C:\\P\\s.ocx"));
+    EXPECT_TRUE(run.FontDone("C:\\P\\f.ttf"));
+}
+
 TEST(UninstallScriptReader, RecordsOfWhatWasThereFirstOneWinsMalformedOnesLeftOut) {
     const FormerState former = FormerStateOf(ParseUninstallScript(
         SplitLines("KEEP_REG_KEY(HKEY_CURRENT_USER\\Software\\Other);\r\n"
@@ -523,6 +572,25 @@ TEST(UninstallTexts, SummaryPartsInOrderEachWithItsClosingSentence) {
     EXPECT_EQ(ParseMessageMarkup(SummaryMessage({0, 0, 0, 0, 1, 0})).plain,
               "UnInstall was unable to remove one or more Files\r\n\r\n"
               "To complete the UnInstall operation, Please remove them manually.");
+}
+
+// A file left to the next start is no failure: the box says that a restart finishes the
+// uninstall, after the parts of what failed, in the words of the others.
+TEST(UninstallTexts, ARestartFinishesTheUninstall) {
+    const Text restart = "UnInstall will remove one or more Files when Windows restarts\\\\n"
+                         "\\\\nTo complete the UnInstall operation, Please restart Windows.";
+    RemovalCounters atRestart;
+    atRestart.restart = 2;
+    EXPECT_EQ(SummaryMessage(atRestart), restart);
+    EXPECT_FALSE(AnyFailed(atRestart));
+    RemovalCounters alsoFailed = atRestart;
+    alsoFailed.files = 1;
+    EXPECT_EQ(SummaryMessage(alsoFailed),
+              "UnInstall was unable to remove one or more Files\\\\n"
+              "\\\\nTo complete the UnInstall operation, Please remove them manually.\\\\n\\\\n" +
+                  restart);
+    EXPECT_TRUE(AnyFailed(alsoFailed));
+    EXPECT_FALSE(AnyFailed({}));
 }
 
 TEST(UninstallTexts, SelfDeleteBatchRetriesUntilTheExeIsGone) {

@@ -1,0 +1,250 @@
+// An uninstall ended abruptly (TerminateProcess, as a crash or the Task Manager ends it) at a
+// chosen moment, then run again from the same Add/Remove entry: the second run ends without a
+// box and with 0, and leaves the machine as one whole uninstall would have: what another
+// program had is back by its bytes, times and attributes, the products below keep their
+// values and their layers in the store, and the product's own records are gone.
+#include "ControlIds.h"
+#include "FileLayers.h"
+#include "InstallKit.h"
+#include "Layers.h"
+#include "RegOp.h"
+#include "RegSnapshot.h"
+#include "TestEnv.h"
+#include "UiDriver.h"
+#include "Utils.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace zkinst;
+
+namespace {
+
+namespace ids = zk::ids;
+
+// The uninstaller of the product's entry, confirmed, ended once `moment` holds (or after a
+// minute: then the test fails). A moment, once reached, holds for the rest of the run: a late
+// look ends the run a little later, never not at all. False when it could not be started.
+bool UninstallKilledWhen(const Package& p, const std::function<bool()>& moment) {
+    std::string command = ReadValue(HKEY_LOCAL_MACHINE, p.EntryKey(), "UnInstallString");
+    if (command.size() > 1 && command[0] == '"')
+        command = command.substr(1, command.find('"', 1) - 1);
+    zkui::Program un = zkui::Start(command, "", p.app);
+    HWND box = zkui::FindTopWindow(ids::MsgBoxClass, "", un.Pid());
+    if (!box) return false;
+    zkui::Click(zkui::ChildById(box, ids::MsgBoxButton1));
+    zkui::WaitGone(box);
+    DWORD start = GetTickCount();
+    while (!moment() && GetTickCount() - start < 60000) Sleep(1);
+    const bool reached = moment();
+    un.Kill();
+    EXPECT_TRUE(reached) << "the moment never came";
+    return reached;
+}
+
+// The run again: no box, exit code 0, the uninstaller gone.
+void UninstallAgain(const Package& p, const std::string& uninstaller) {
+    long code = -1;
+    EXPECT_EQ(UninstallFromEntry(p, "", &code), "") << "a box on the run again";
+    EXPECT_EQ(code, zktest::kExitDone);
+    EXPECT_TRUE(zktest::WaitRemoved(p.App(uninstaller)));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, p.EntryKey()));
+}
+
+// The owners of the layers of a thing, bottom first.
+std::string Owners(const std::string& thing) {
+    std::string owners;
+    for (const zk::Layer& l : zk::LayersOf(thing).layers) owners += l.owner + ";";
+    return owners;
+}
+
+// A failed run leaves no layer behind for the next one to find.
+void ForgetLayers(const std::vector<std::string>& things) {
+    for (const std::string& t : things)
+        zk::ChangeLayers(t, [](zk::LayerRecord& r) {
+            r.layers.clear();
+            return true;
+        });
+}
+
+std::string Group(int files) {
+    return Line("SET_GROUP_DATA", "|Main|Main files|10|" + std::to_string(files) + "|0|1|1|1|0|");
+}
+
+// Two products of this engine stacked on what another program had: a registry value, an INI
+// key, a variable and a file; and a file both count as shared. The upper one's uninstall is
+// ended at a moment of its stages (its shared count already lowered).
+struct StackedMoment {
+    const char* name;
+    // Holds once the upper product's uninstall has got that far, given the lower one's value.
+    bool (*reached)(const std::string& key, const std::string& file, const std::string& lower);
+    // The user installs the product again after the stop, instead of the run again.
+    bool installedAgain = false;
+};
+
+void PrintTo(const StackedMoment& m, std::ostream* os) {
+    *os << m.name;
+}
+
+// Its files are back (the one that was there holds the lower product's bytes again): the
+// stages without items and their pauses follow before the registry stage.
+bool BetweenTheStages(const std::string&, const std::string& file, const std::string& lower) {
+    return zktest::ReadBytes(file) == lower;
+}
+
+const StackedMoment kStackedMoments[] = {
+    {"between_the_stages", BetweenTheStages},
+    {"between_the_stages_installed_again", BetweenTheStages, true},
+    // The registry value is the lower product's again: in the registry stage.
+    {"in_the_registry_stage",
+     [](const std::string& key, const std::string&, const std::string& lower) {
+         return ValueState(key, "Pre") == "1:" + zk::BytesToHexList(Sz(lower));
+     }},
+};
+
+class StoppedAboveAnother : public ::testing::TestWithParam<StackedMoment> {
+  protected:
+    std::string name, scratch, key, ini, other, tool, common;
+
+    void SetUp() override {
+        name = std::string("stop_stacked_") + GetParam().name;
+        scratch = zktest::ScratchDir(name);
+        key = zktest::ScratchKey(name) + "\\Things";
+        ini = scratch + "\\user.ini";
+        other = scratch + "\\Other";
+        tool = other + "\\tool.dll";
+        common = other + "\\common.dll";
+        CreateDirectoryA(other.c_str(), nullptr);
+        Clear();
+        PutValue(key, "Pre", REG_SZ, Sz("orig"));
+        ASSERT_TRUE(zktest::WriteBytes(ini, "[S]\r\nPre=orig\r\nOther=kept\r\n"));
+        PutValue(kUserEnvironment, "ZKSTOP_PRE", REG_SZ, Sz("orig"));
+        MakeTheirs(tool, "their library");
+        MakeTheirs(other + "\\canary.txt", kCanary);
+    }
+    void TearDown() override { Clear(); }
+    void Clear() {
+        zk::DeleteRegKey(key);
+        zk::DeleteRegValue(kUserEnvironment, "ZKSTOP_PRE");
+        ForgetLayers(Things());
+        zk::DeleteRegValue(
+            "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs", common);
+    }
+    std::vector<std::string> Things() const {
+        return {zk::RegValueThing(key, "Pre"), zk::IniKeyThing(ini, "S", "Pre"),
+                zk::EnvThing("ZKSTOP_PRE", false), zk::FileLayerThing(tool)};
+    }
+
+    std::string State() const {
+        std::string state = zktest::RegSnapshot(key) + "user.ini: " + zktest::ReadBytes(ini) +
+                            "\nZKSTOP_PRE=" + ValueState(kUserEnvironment, "ZKSTOP_PRE") + "\n";
+        for (const std::string& f : FolderState(other)) state += f + "\n";
+        return state;
+    }
+    // Each product writes its name over all four.
+    void Install(Package& p, const std::string& value) {
+        p.Source("tool.dll", value);
+        p.Source("own.txt", value);
+        p.Source("common.dll", value);
+        p.Script(SilentScript(
+            p,
+            Line("SET_PERFORM_REGISTRY_OP", key + "|Pre|" + value + "|Create|Remove Value|String") +
+                Line("SET_PERFORM_INIFILE_OP", ini + "|S|Pre|" + value + "|Create|Remove") +
+                Line("SET_PERFORM_ENVIRONMENT_OP", "ZKSTOP_PRE|" + value + "|Create|Remove|User") +
+                Group(3) + Line("SET_SUB_DIR", "<Application Folder>") +
+                Line("SET_COPY_FILES", "own.txt") + Line("SET_SUB_DIR", other) +
+                Line("SET_COPY_FILES", "tool.dll|*common.dll")));
+        ASSERT_EQ(RunSetup(p), 0) << value;
+    }
+    // What the four hold, and who holds a layer on each.
+    std::string Stack() const {
+        std::string stack = "shared count " + SharedCount(common) + ", " + ValueState(key, "Pre") +
+                            " " + ValueState(kUserEnvironment, "ZKSTOP_PRE") + " " +
+                            zktest::ReadBytes(tool) + "\n" + zktest::ReadBytes(ini) + "\n";
+        for (const std::string& t : Things()) stack += t + ": " + Owners(t) + "\n";
+        return stack;
+    }
+};
+
+TEST_P(StoppedAboveAnother, RunAgainLeavesTheLowerProductAsItStood) {
+    const std::string before = State();
+    Package lower(name + "_a"), upper(name + "_b");
+    Install(lower, "fromA");
+    const std::string lowerStack = Stack();
+    Install(upper, "fromB");
+    ASSERT_EQ(zktest::ReadBytes(tool), "fromB");
+
+    ASSERT_TRUE(UninstallKilledWhen(upper, [&] { return GetParam().reached(key, tool, "fromA"); }));
+    if (GetParam().installedAgain) {
+        upper.Stock();
+        Install(upper, "fromB");
+        EXPECT_EQ(zktest::ReadBytes(tool), "fromB");
+        EXPECT_EQ(ValueState(key, "Pre"), "1:" + zk::BytesToHexList(Sz("fromB")));
+    }
+    UninstallAgain(upper, "UnInstall.exe");
+    EXPECT_EQ(Stack(), lowerStack) << "the lower product's values and layers";
+    EXPECT_TRUE(zktest::WaitRemoved(upper.app));
+
+    EXPECT_EQ(UninstallFromEntry(lower), "");
+    EXPECT_TRUE(zktest::WaitRemoved(lower.app));
+    EXPECT_EQ(State(), before);
+    for (const std::string& t : {zk::RegValueThing(key, "Pre"), zk::FileLayerThing(tool)})
+        EXPECT_EQ(Owners(t), "") << t;
+    for (const Package* p : {&lower, &upper})
+        EXPECT_EQ(zktest::ReadBytes(p->root + "\\canary.txt"), kCanary);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, StoppedAboveAnother, ::testing::ValuesIn(kStackedMoments),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One product over 300 files another program had, its uninstall ended once about half of them
+// are back: the run again puts back the rest, and nothing stays under a kept name.
+TEST(StoppedInTheFileStage, RunAgainPutsBackTheRest) {
+    constexpr int kFiles = 300;
+    Package p("stop_many_files");
+    // Shorter paths than the product's script: handled after it, as the list goes longest first.
+    const std::string other = zktest::ScratchDir("stop_m");
+    std::string list;
+    std::vector<std::string> things;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string file = "f" + std::to_string(i) + ".txt";
+        things.push_back(zk::FileLayerThing(other + "\\" + file));
+        MakeTheirs(other + "\\" + file, "theirs " + std::to_string(i));
+        p.Source(file, "the product's " + std::to_string(i));
+        list += (i ? "|" : "") + file;
+    }
+    ForgetLayers(things);
+    const std::vector<std::string> before = FolderState(other);
+    p.Script(
+        SilentScript(p, Group(kFiles) + Line("SET_SUB_DIR", other) + Line("SET_COPY_FILES", list)));
+    ASSERT_EQ(RunSetup(p, 120000), 0);
+    const auto keptLeft = [&] {
+        int n = 0;
+        WIN32_FIND_DATAA fd;
+        HANDLE find = FindFirstFileA((other + "\\*.old").c_str(), &fd);
+        if (find == INVALID_HANDLE_VALUE) return 0;
+        do ++n;
+        while (FindNextFileA(find, &fd));
+        FindClose(find);
+        return n;
+    };
+    ASSERT_EQ(keptLeft(), kFiles);
+
+    ASSERT_TRUE(UninstallKilledWhen(p, [&] { return keptLeft() <= kFiles / 2; }));
+    const int left = keptLeft();
+    EXPECT_GT(left, 0) << "the file stage had ended";
+    UninstallAgain(p, "UnInstall.exe");
+    ExpectLines(FolderState(other), before, "the other program's folder");
+    for (const std::string& t : things) EXPECT_EQ(Owners(t), "") << t;
+    EXPECT_TRUE(zktest::WaitRemoved(p.app));
+    EXPECT_EQ(zktest::ReadBytes(p.root + "\\canary.txt"), kCanary);
+    zktest::RemoveScratch(other);
+    ForgetLayers(things);
+}
+
+} // namespace
