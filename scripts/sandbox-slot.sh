@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by sandbox.sh, wine-run and the tests that are host scripts: the pool of sandboxes of
 # a build folder and which one a run uses.
 # Sandbox 0 is build/sandbox (the demo, the benches, a program run by hand), sandbox K is
@@ -13,13 +14,18 @@ sandbox_dir() { # build slot
 
 pool_size() { echo "${ZK_SANDBOXES:-$(nproc)}"; }
 
+# True while the process whose pid is the last word of the file lives and is the program
+# named: a pid written before the machine restarted may be anyone's now.
+lives() { # file name
+  local pid
+  pid=$(awk '{print $NF}' "$1" 2>/dev/null) && [ -n "$pid" ] &&
+    [[ $(cat "/proc/$pid/comm" 2>/dev/null) == "$2"* ]]
+}
+
 # True while the sandbox's display and the program that holds its desktop (and so its
 # wineserver) live.
 sandbox_up() { # sbx
-  local d pid
-  [ -f "$1/ready" ] && [ -f "$1/display" ] && [ -f "$1/hold.pid" ] || return 1
-  read -r d pid < "$1/display"
-  kill -0 "$pid" 2>/dev/null && kill -0 "$(cat "$1/hold.pid")" 2>/dev/null
+  [ -f "$1/ready" ] && lives "$1/display" Xvfb && lives "$1/hold.pid" sandbox-hold
 }
 
 # The slot's number from ctest's allocation, or empty.

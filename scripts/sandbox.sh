@@ -45,10 +45,31 @@ own() { # [chown options] path...: gives the paths to the sandbox user
   chown "${opts[@]}" zsandbox:zsandbox "$@"
 }
 
-stop_slot() { # sbx
-  local pid
+# Ends the sandbox's wineserver, and with it every Wine process of the sandbox (-k returns
+# once the server is gone).
+end_wine() { # sbx
   WINEPREFIX=$1/prefix "${runas[@]}" /usr/lib/wine/wineserver -k 2>/dev/null || true
-  if [ -f "$1/display" ]; then read -r _ pid < "$1/display"; kill "$pid" 2>/dev/null || true; fi
+  rm -f "$1/hold.pid"
+}
+
+# Ends the display and waits until it has: a sandbox started right after would take a display
+# that is going for its own, and another sandbox's new Xvfb may then take its number.
+end_display() { # sbx
+  local pid
+  lives "$1/display" Xvfb || return 0
+  read -r _ pid < "$1/display"
+  rm -f "$1/display"
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -9 "$pid" 2>/dev/null || true
+}
+
+stop_slot() { # sbx
+  end_wine "$1"
+  end_display "$1"
   if mountpoint -q "$1/fulldisk" 2>/dev/null; then umount "$1/fulldisk" 2>/dev/null || true; fi
 }
 
@@ -101,20 +122,23 @@ if [ ${#runas[@]} -gt 0 ]; then
   done
 fi
 
-# Starts the sandbox's display unless it runs; sets display to its number.
+# Starts the sandbox's display unless it runs; sets display to its number. The Wine
+# processes of a display that is gone (its desktop among them) end first: a desktop that
+# lives on another display, maybe another sandbox's by now, fails every window of the new one.
 start_display() {
   local pid n=
-  if [ -f "$sbx/display" ]; then
-    read -r display pid < "$sbx/display"
-    if kill -0 "$pid" 2>/dev/null; then return; fi
+  if lives "$sbx/display" Xvfb; then
+    read -r display _ < "$sbx/display"
+    return
   fi
+  end_wine "$sbx"
   # Xvfb picks the display itself (-displayfd) and tells its number once it listens: sandboxes
   # made at the same time never meet on one display.
   rm -f "$sbx/display.n"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -ac 3>"$sbx/display.n" >/dev/null 2>&1 8>&- &
   pid=$!
   for _ in $(seq 100); do
-    read -r n < "$sbx/display.n" 2>/dev/null || true
+    read -r n 2>/dev/null < "$sbx/display.n" || true
     [ -n "$n" ] && break
     sleep 0.1
   done
@@ -212,7 +236,7 @@ make_template() {
 # folder, its F: is set below.
 make_prefix() {
   make_template
-  rm -rf "$prefix" "$sbx/home"
+  rm -rf "$prefix" "${sbx:?}/home"
   cp -a "$template/prefix" "$prefix"
   rm -f "$prefix/wineserver"
   mkdir -p "$sbx/home"
@@ -271,7 +295,7 @@ build_hold_exe() {
   exec {fd}>&-
 }
 hold_desktop() {
-  if [ -f "$sbx/hold.pid" ] && kill -0 "$(cat "$sbx/hold.pid")" 2>/dev/null; then return; fi
+  lives "$sbx/hold.pid" sandbox-hold && return
   build_hold_exe
   setsid "${runas[@]}" "$WINELOADER" 'T:\sandbox-hold.exe' </dev/null >/dev/null 2>&1 8>&- &
   echo $! > "$sbx/hold.pid"
