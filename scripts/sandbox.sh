@@ -81,7 +81,9 @@ stop)
   exit 0
   ;;
 pool)
+  # Two at least: the pool's own test (e2e_Sandbox_pool) takes two.
   n=${3:-$(pool_size)}
+  [ "$n" -ge 2 ] || n=2
   pids=()
   for ((k = 0; k < n; k++)); do
     "$0" "$build" slot "$k" & pids+=($!)
