@@ -14,18 +14,30 @@ sandbox_dir() { # build slot
 
 pool_size() { echo "${ZK_SANDBOXES:-$(nproc)}"; }
 
-# True while the process whose pid is the last word of the file lives and is the program
-# named: a pid written before the machine restarted may be anyone's now.
-lives() { # file name
-  local pid
-  pid=$(awk '{print $NF}' "$1" 2>/dev/null) && [ -n "$pid" ] &&
-    [[ $(cat "/proc/$pid/comm" 2>/dev/null) == "$2"* ]]
+# A process's pid and start time, "PID:START": a pid alone may be another process's after the
+# machine restarted.
+proc_key() { # pid
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  echo "$1:$(cut -d' ' -f20 <<< "${stat##*) }")"
+}
+
+# True while the process the last word of the file names lives: "PID:START", or a pid alone
+# (written by an earlier version of these scripts) whose program is the one named.
+lives() { # file [name]
+  local key
+  key=$(awk '{print $NF}' "$1" 2>/dev/null) && [ -n "$key" ] || return 1
+  if [[ $key == *:* ]]; then
+    [ "$(proc_key "${key%%:*}")" = "$key" ]
+  else
+    [[ -n ${2:-} && $(cat "/proc/$key/comm" 2>/dev/null) == *"$2"* ]]
+  fi
 }
 
 # True while the sandbox's display and the program that holds its desktop (and so its
 # wineserver) live.
 sandbox_up() { # sbx
-  [ -f "$1/ready" ] && lives "$1/display" Xvfb && lives "$1/hold.pid" sandbox-hold
+  [ -f "$1/ready" ] && lives "$1/display" Xvfb && lives "$1/hold.pid" hold
 }
 
 # The slot's number from ctest's allocation, or empty.

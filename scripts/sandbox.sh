@@ -58,6 +58,7 @@ end_display() { # sbx
   local pid
   lives "$1/display" Xvfb || return 0
   read -r _ pid < "$1/display"
+  pid=${pid%%:*}
   rm -f "$1/display"
   kill "$pid" 2>/dev/null || return 0
   for _ in $(seq 100); do
@@ -145,7 +146,7 @@ start_display() {
     sleep 0.1
   done
   [ -n "$n" ] || { echo "sandbox: Xvfb did not start" >&2; exit 1; }
-  echo "$n $pid" > "$sbx/display"
+  echo "$n $(proc_key "$pid")" > "$sbx/display"
   display=$n
 }
 start_display
@@ -297,10 +298,10 @@ build_hold_exe() {
   exec {fd}>&-
 }
 hold_desktop() {
-  lives "$sbx/hold.pid" sandbox-hold && return
+  lives "$sbx/hold.pid" hold && return
   build_hold_exe
   setsid "${runas[@]}" "$WINELOADER" 'T:\sandbox-hold.exe' </dev/null >/dev/null 2>&1 8>&- &
-  echo $! > "$sbx/hold.pid"
+  proc_key $! > "$sbx/hold.pid"
 }
 hold_desktop
 wrun rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1 8>&- || true
