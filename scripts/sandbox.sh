@@ -19,7 +19,7 @@
 set -euo pipefail
 here=$(dirname "$0")
 build=$(realpath "$1")
-# shellcheck source=sandbox-slot.sh
+# shellcheck source=scripts/sandbox-slot.sh
 . "$here/sandbox-slot.sh"
 
 # The prefix's kind follows the build folder's architecture (scripts/arch.sh: the host's, or
@@ -87,6 +87,7 @@ pool)
   [ "$n" -ge 2 ] || n=2
   pids=()
   for ((k = 0; k < n; k++)); do
+    rm -f "$(sandbox_dir "$build" "$k")/runs.log"
     "$0" "$build" slot "$k" & pids+=($!)
   done
   rc=0
