@@ -16,6 +16,8 @@ if [ $# -gt 0 ] && [[ $1 =~ ^[0-9]+$ ]]; then mib=$1; shift; fi
 "$root/scripts/sandbox.sh" "$build"
 # shellcheck disable=SC1091
 . "$build/sandbox/env"
+# The benches and the drive mapped for them use sandbox 0, whatever else runs.
+export ZK_SANDBOX_SLOT=0
 read -r -a runas <<< "$ZK_RUNAS"
 prefix=$WINEPREFIX
 

@@ -8,15 +8,17 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
 build=$root/build
-"$root/scripts/sandbox.sh" "$build"
+# A sandbox for each test that runs at once; ctest hands them out by the pool's spec file.
+jobs=${ZK_SANDBOXES:-$(nproc)}
 if [ "${CI:-}" = true ]; then
-  # Nothing of the sandbox may outlive the run.
+  # Nothing of the sandboxes may outlive the run.
   trap '"$root/scripts/sandbox.sh" "$build" stop' EXIT
 fi
+"$root/scripts/sandbox.sh" "$build" pool "$jobs"
 log=$build/ctest.log
 ctest_rc=0
-ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --timeout 600 2>&1 | tee "$log" ||
-  ctest_rc=$?
+ctest --test-dir "$build" -j"$jobs" --resource-spec-file "$build/sandbox-pool.json" \
+  --output-on-failure --timeout 600 2>&1 | tee "$log" || ctest_rc=$?
 # The script and language-file readers under libFuzzer and the sanitizers, a minute in all.
 fuzz_rc=0
 "$root/scripts/fuzz.sh" || fuzz_rc=$?

@@ -84,7 +84,13 @@ void StockToolPackage(const Package& p) {
 
 // Setup.exe of the package to its end; its exit code (-1: still running after the wait).
 long RunSetup(const Package& p, DWORD ms) {
-    zkui::Program setup = zkui::Start(p.src + "\\Setup.exe", "", p.src);
+    const std::string exe = p.src + "\\Setup.exe";
+    zkui::Program setup = zkui::Start(exe, "", p.src);
+    if (!setup.Pid()) {
+        const DWORD error = GetLastError();
+        ADD_FAILURE() << exe << " did not start: error " << error << ", " << Digest(exe);
+        return -1;
+    }
     return setup.Wait(ms);
 }
 

@@ -40,8 +40,11 @@ struct Package {
     }
     // The engine and its uninstaller: the installation consumes the engine folder's copies.
     void Stock() const {
-        for (const char* exe : {"Setup.exe", "UnInstall.exe"})
-            CopyFileA((zktest::BinDir() + "\\" + exe).c_str(), (src + "\\" + exe).c_str(), FALSE);
+        for (const char* exe : {"Setup.exe", "UnInstall.exe"}) {
+            EXPECT_TRUE(CopyFileA((zktest::BinDir() + "\\" + exe).c_str(),
+                                  (src + "\\" + exe).c_str(), FALSE))
+                << exe << " into " << src << ": error " << GetLastError();
+        }
     }
     void Source(const std::string& file, const std::string& bytes) const {
         ASSERT_TRUE(zktest::WriteBytes(src + "\\" + file, bytes)) << file;

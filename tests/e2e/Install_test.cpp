@@ -662,16 +662,19 @@ TEST(Road, WizardInstallListedUninstalledFromItsEntryLeavesTheMachineAsItWas) {
         return std::string("<stuck>");
     };
     std::vector<std::string> titles{zkui::TextOf(wizard)};
-    // Welcome, user information (a name typed), destination (as proposed), shortcuts, confirm.
-    for (int page = 0; page < 5; ++page) {
+    // Welcome, user information (a name typed), destination (as proposed), shortcuts: each
+    // page waits for its click.
+    for (int page = 0; page < 4; ++page) {
         if (page == 1) zkui::SetEditText(zkui::ChildById(wizard, ids::NameEdit), "Road User");
         next();
         titles.push_back(waitTitleChange(titles.back()));
     }
-    // The copy runs on its page and moves on to Complete by itself.
-    titles.push_back(waitTitleChange(titles.back()));
-    ASSERT_EQ(titles.size(), 7u);
     for (const std::string& t : titles) EXPECT_NE(t.front(), '<') << t;
+    // Confirm's Next: the copy runs on its page and moves on to Complete by itself, a quick
+    // one before a look finds its page; the wait is for Complete.
+    next();
+    ASSERT_TRUE(zkui::WaitFor([&] { return zkui::TextOf(wizard) == "Setup Complete"; }, 30000))
+        << zkui::TextOf(wizard);
     for (DWORD start = GetTickCount(); !IsWindowEnabled(zkui::ChildById(wizard, ids::NextButton)) &&
                                        GetTickCount() - start < 30000;)
         Sleep(50);

@@ -1,12 +1,15 @@
 // The sandbox must stand before any test deletes anything: no Windows path may reach the
 // host's files, and the profile's folders must be folders of the prefix itself.
+#include "FullDrive.h"
 #include "TestEnv.h"
+#include "UtilPlus.h"
 
 #include <windows.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 TEST(Sandbox, NoDriveMapsTheHostRoot) {
@@ -76,4 +79,40 @@ TEST(Sandbox, TitleBarGlyphFontIsThere) {
     EXPECT_STREQ(face, "Marlett") << "Wine's fonts are missing: scripts/install-deps.sh";
     EXPECT_EQ(mapped, 1u);
     EXPECT_NE(glyph, 0xFFFF) << "the close glyph";
+}
+
+// Sandboxes of one pool side by side share no drive C: or F: and no registry: the pool's test
+// (tests/fixtures/pool) runs this case in two of them, first to write each one's own mark
+// (ZK_POOL_STEP=write), then to find it again in each (read), not the other's.
+TEST(SandboxPool, KeepsItsDrivesAndRegistryToItself) {
+    const char* mark = std::getenv("ZK_POOL_MARK");
+    const char* step = std::getenv("ZK_POOL_STEP");
+    if (!mark || !step) GTEST_SKIP() << "run in two sandboxes by the pool's test";
+    const bool write = std::string(step) == "write";
+    const std::string folder = "C:\\zktest\\pool", onF = "F:\\pool_mark.txt";
+    const std::string files[] = {folder + "\\mark.txt", zktest::FullDriveRoot().empty() ? "" : onF};
+    const std::string keys[] = {"HKEY_CURRENT_USER\\Software\\ZkTest\\Pool",
+                                "HKEY_LOCAL_MACHINE\\Software\\ZkTest\\Pool"};
+    if (write) {
+        zktest::ScratchDir("pool");
+        for (const std::string& file : files) {
+            if (!file.empty()) {
+                ASSERT_TRUE(zktest::WriteBytes(file, mark)) << file;
+            }
+        }
+        for (const std::string& key : keys)
+            ASSERT_TRUE(zk::RegPathWriteString(key, "Mark", mark)) << key;
+        return;
+    }
+    for (const std::string& file : files) {
+        if (!file.empty()) {
+            EXPECT_EQ(zktest::ReadBytes(file), mark) << file;
+        }
+    }
+    for (const std::string& key : keys) {
+        EXPECT_EQ(zk::RegPathReadString(key, "Mark", ""), mark) << key;
+        zk::RegPathDeleteValue(key, "Mark");
+    }
+    DeleteFileA(onF.c_str());
+    zktest::RemoveScratch(folder);
 }

@@ -681,7 +681,10 @@ TEST(SetupPages, DemoLicenceAndReadmeWrapInTheirBoxes) {
             EXPECT_EQ(zkui::CharPosition(box, static_cast<int>(end - 1)).y, y)
                 << page.file << ": the item wraps: " << line;
         }
-        if (page.box == ids::RichEdit11) zkui::Click(w.Control(ids::YesRadioButton));
+        if (page.box != ids::RichEdit11) break;
+        // On to the readme; on the last page Next would start the installation, and a Cancel
+        // behind it would meet the wizard on its way out.
+        zkui::Click(w.Control(ids::YesRadioButton));
         w.Next();
     }
     ASSERT_TRUE(w.Exit());

@@ -185,8 +185,7 @@ TEST(SetupStart, AllowedWindowsListAsWritten) {
     }
 }
 
-// The .NET runtime of the sandbox is taken away for a moment (other tests that need it hold
-// the same lock).
+// The .NET runtime of the sandbox is taken away for a moment.
 struct DotNetRemoved {
     std::string dll, parked;
     DotNetRemoved() {

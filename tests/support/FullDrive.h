@@ -1,6 +1,6 @@
-// Test support: the sandbox's small drive that fills up (F:, a tmpfs that scripts/sandbox.sh
-// mounts when it runs as root), for the failures a full disk brings. Tests that use it hold
-// the ctest resource lock "zk_full_drive" and empty it when they are done.
+// Test support: the sandbox's small drive that fills up (F:, a tmpfs of each sandbox that
+// scripts/sandbox.sh mounts when it runs as root), for the failures a full disk brings. Tests
+// that use it empty it when they are done.
 #pragma once
 #include <string>
 

@@ -1,5 +1,6 @@
 #include "TestEnv.h"
 #include "Handles.h"
+#include "UtilPlus.h"
 
 #include <windows.h>
 #include <shlwapi.h>
@@ -59,6 +60,9 @@ std::string BinDir() {
 }
 
 std::string ScratchKey(const std::string& name) {
+    // The root of the scratch keys is there before every test, as C:\zktest is: a test that
+    // finds its key made below one that was there must not depend on another having run first.
+    zk::CreateRegPath("HKEY_CURRENT_USER\\Software\\ZkTest", KEY_WRITE);
     std::string sub = "Software\\ZkTest\\" + name;
     SHDeleteKeyA(HKEY_CURRENT_USER, sub.c_str());
     return "HKEY_CURRENT_USER\\" + sub;

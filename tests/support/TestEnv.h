@@ -16,7 +16,8 @@ std::string ScratchDir(const std::string& name);
 void RemoveScratch(const std::string& path);
 // Folder of the running test exe (where the helper programs and DLLs are built).
 std::string BinDir();
-// Fresh registry path HKEY_CURRENT_USER\Software\ZkTest\<name> (key deleted first).
+// Fresh registry path HKEY_CURRENT_USER\Software\ZkTest\<name> (key deleted first, the key
+// above it made where missing).
 std::string ScratchKey(const std::string& name);
 // A string value below HKEY_CURRENT_USER, its key created as needed.
 bool SetUserValue(const std::string& subkey, const std::string& name, const std::string& data);
