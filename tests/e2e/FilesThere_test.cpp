@@ -22,37 +22,6 @@ namespace {
 
 namespace ids = zk::ids;
 
-// A file as the other program left it: its bytes and attributes, written long ago.
-void MakeTheirs(const std::string& path, const std::string& bytes,
-                DWORD attributes = FILE_ATTRIBUTE_ARCHIVE) {
-    ASSERT_TRUE(zktest::WriteBytes(path, bytes)) << path;
-    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
-    SYSTEMTIME st{2001, 2, 0, 3, 4, 5, 6, 0};
-    FILETIME t;
-    SystemTimeToFileTime(&st, &t);
-    SetFileTime(h, &t, &t, &t);
-    CloseHandle(h);
-    ASSERT_TRUE(SetFileAttributesA(path.c_str(), attributes)) << path;
-}
-
-// Every file below the folder with its state, every folder by its name.
-std::vector<std::string> FolderState(const std::string& folder) {
-    std::set<std::string> listed;
-    ListTree(folder, listed);
-    std::vector<std::string> state;
-    for (const std::string& entry : listed) {
-        if (entry.back() == '\\') {
-            state.push_back(entry);
-            continue;
-        }
-        const std::string path = entry.substr(0, entry.rfind(' '));
-        state.push_back(path + ": " + FileState(path));
-    }
-    return state;
-}
-
 // The index of the first line that starts with `prefix`, or the count of lines.
 size_t FirstWithPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
     return std::find_if(lines.begin(), lines.end(),
@@ -285,39 +254,6 @@ void InstallAndCancel(Package& p, const std::string& rows) {
     EXPECT_EQ(setup.Wait(30000), zktest::kExitCancelledDuring);
     EXPECT_LT(copied(), static_cast<size_t>(kSlowFiles)) << "the copy went on to the end";
 }
-
-// The session manager's renames for the next start, as stored.
-class PendingRenames {
-  public:
-    PendingRenames() {
-        RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0,
-                      KEY_QUERY_VALUE | KEY_SET_VALUE, &key_);
-        before_ = Read();
-    }
-    ~PendingRenames() {
-        if (before_.empty())
-            RegDeleteValueA(key_, kName);
-        else
-            RegSetValueExA(key_, kName, 0, REG_MULTI_SZ,
-                           reinterpret_cast<const BYTE*>(before_.data()),
-                           static_cast<DWORD>(before_.size()));
-        RegCloseKey(key_);
-    }
-    std::string Read() const {
-        std::string data(65536, '\0');
-        DWORD size = static_cast<DWORD>(data.size()), type = 0;
-        if (RegQueryValueExA(key_, kName, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
-                             &size) != ERROR_SUCCESS)
-            return {};
-        data.resize(size);
-        return zk::UpperCase(data);
-    }
-
-  private:
-    static constexpr const char* kName = "PendingFileRenameOperations";
-    HKEY key_ = nullptr;
-    std::string before_;
-};
 
 class FilesThere : public ::testing::TestWithParam<FileCase> {};
 

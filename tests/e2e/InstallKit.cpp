@@ -4,6 +4,7 @@
 #include "RegOp.h"
 #include "TestEnv.h"
 #include "UiDriver.h"
+#include "Utils.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,85 @@ std::string FileState(const std::string& path) {
     };
     return Digest(path) + ", attributes " + std::to_string(a.dwFileAttributes) + ", created " +
            time(a.ftCreationTime) + ", written " + time(a.ftLastWriteTime);
+}
+
+void MakeTheirs(const std::string& path, const std::string& bytes, DWORD attributes) {
+    ASSERT_TRUE(zktest::WriteBytes(path, bytes)) << path;
+    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+    SYSTEMTIME st{2001, 2, 0, 3, 4, 5, 6, 0};
+    FILETIME t;
+    SystemTimeToFileTime(&st, &t);
+    SetFileTime(h, &t, &t, &t);
+    CloseHandle(h);
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), attributes)) << path;
+}
+
+std::vector<std::string> FolderState(const std::string& folder) {
+    std::set<std::string> listed;
+    ListTree(folder, listed);
+    std::vector<std::string> state;
+    for (const std::string& entry : listed) {
+        if (entry.back() == '\\') {
+            state.push_back(entry);
+            continue;
+        }
+        const std::string path = entry.substr(0, entry.rfind(' '));
+        state.push_back(path + ": " + FileState(path));
+    }
+    return state;
+}
+
+std::vector<std::string> RunSetupAnswering(const std::string& exe, const std::string& dir,
+                                           long& exitCode) {
+    std::vector<std::string> boxes;
+    zkui::Program setup = zkui::Start(exe, "", dir);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(50)) {
+        for (HWND w : zkui::TopWindows(setup.Pid())) {
+            if (zkui::ClassOf(w) != ids::MsgBoxClass || !IsWindowVisible(w)) continue;
+            boxes.push_back(zkui::TextOf(zkui::ChildById(w, ids::MsgBoxBody)));
+            zkui::Click(zkui::ChildById(w, ids::MsgBoxButton1));
+            zkui::WaitGone(w);
+        }
+        if ((exitCode = setup.Wait(0)) >= 0) return boxes;
+    }
+    exitCode = setup.Wait(1000);
+    return boxes;
+}
+
+namespace {
+constexpr const char* kPendingName = "PendingFileRenameOperations";
+}
+
+PendingRenames::PendingRenames() {
+    RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0,
+                  KEY_QUERY_VALUE | KEY_SET_VALUE, &key_);
+    before_ = Raw();
+}
+
+PendingRenames::~PendingRenames() {
+    if (before_.empty())
+        RegDeleteValueA(key_, kPendingName);
+    else
+        RegSetValueExA(key_, kPendingName, 0, REG_MULTI_SZ,
+                       reinterpret_cast<const BYTE*>(before_.data()),
+                       static_cast<DWORD>(before_.size()));
+    RegCloseKey(key_);
+}
+
+std::string PendingRenames::Raw() const {
+    std::string data(65536, '\0');
+    DWORD size = static_cast<DWORD>(data.size()), type = 0;
+    if (RegQueryValueExA(key_, kPendingName, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                         &size) != ERROR_SUCCESS)
+        return {};
+    data.resize(size);
+    return data;
+}
+
+std::string PendingRenames::Read() const {
+    return zk::UpperCase(Raw());
 }
 
 std::string ValueState(const std::string& key, const std::string& name) {

@@ -92,6 +92,32 @@ std::string Digest(const std::string& path);
 // A file as another program would miss it: its bytes, attributes and times; "<none>".
 std::string FileState(const std::string& path);
 
+// A file as another program left it: its bytes and attributes, written long ago.
+void MakeTheirs(const std::string& path, const std::string& bytes,
+                DWORD attributes = FILE_ATTRIBUTE_ARCHIVE);
+// Every file below the folder with its state (FileState), every folder by its name.
+std::vector<std::string> FolderState(const std::string& folder);
+// Setup.exe to its end, every message box it shows answered with its first button; the
+// boxes' texts come back.
+std::vector<std::string> RunSetupAnswering(const std::string& exe, const std::string& dir,
+                                           long& exitCode);
+
+// The session manager's renames for the next start: read (upper case), and put back as they
+// were when the object goes, so that no test leaves renames for the sandbox's next start.
+class PendingRenames {
+  public:
+    PendingRenames();
+    ~PendingRenames();
+    PendingRenames(const PendingRenames&) = delete;
+    PendingRenames& operator=(const PendingRenames&) = delete;
+    std::string Read() const;
+
+  private:
+    std::string Raw() const;
+    HKEY key_ = nullptr;
+    std::string before_;
+};
+
 inline constexpr char kUserEnvironment[] = "HKEY_CURRENT_USER\\Environment";
 // A value's type and bytes, "<none>" when it is not there.
 std::string ValueState(const std::string& key, const std::string& name);
