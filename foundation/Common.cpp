@@ -267,6 +267,11 @@ std::string CanonicalizePath(const std::string& path) {
     return IsAbsolutePath(full) || IsRootPath(full) ? full : Text();
 }
 
+std::string PathIdentity(const std::string& path) {
+    const Text canonical = CanonicalizePath(path);
+    return PathKey(canonical.empty() ? path : canonical);
+}
+
 namespace {
 
 Text ExpandedEnvironment(const Text& text) {

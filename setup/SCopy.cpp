@@ -303,10 +303,7 @@ FolderOwner TCopyEngine::OwnerOf(const Text& folderIn) const {
         if (up.empty()) return FolderOwner::Excused;
         there = up;
     }
-    const auto has = [&](const char* command) {
-        return Ask(cb_.uninstallHasLine, CommandLine(command, folder)) ||
-               Ask(cb_.uninstallHasLine, CommandLine(command, WithoutTrailingBackslash(folderIn)));
-    };
+    const auto has = [&](const char* command) { return NamesPath(command, folder); };
     const FolderOwner owner =
         OwnerByLines(CreatedHere(there), has, "FORCE_REMOVE_DIR", "REMOVE_DIR");
     if (owner != FolderOwner::Other) return owner;
@@ -371,9 +368,12 @@ int TCopyEngine::InstallFileList(const Text& sourceDir, const Text& folder, bool
     return count;
 }
 
+bool TCopyEngine::NamesPath(const char* command, const Text& path) const {
+    return cb_.scriptNamesPath && cb_.scriptNamesPath(command, path);
+}
+
 bool TCopyEngine::NamedByProduct(const Text& target) const {
-    return Ask(cb_.uninstallHasLine, "REMOVE_FILE(" + target + ")") ||
-           Ask(cb_.uninstallHasLine, "REMOVE_SHARED_FILE(" + target + ")");
+    return NamesPath("REMOVE_FILE", target) || NamesPath("REMOVE_SHARED_FILE", target);
 }
 
 // A file of a folder that was there may be someone else's. One another product counts is
@@ -465,7 +465,7 @@ bool TCopyEngine::WriteRemovalLines(const FileJob& job, const Text& target) {
     const Text removal = (shared ? "REMOVE_SHARED_FILE(" : "REMOVE_FILE(") + target + ")";
     // A re-install finds its own line: its count was raised by the first run and comes down
     // once at uninstall.
-    const bool known = lines && cb_.uninstallHasLine && cb_.uninstallHasLine(removal);
+    const bool known = lines && shared && NamesPath("REMOVE_SHARED_FILE", target);
     if (shared && !known) IncrementSharedDllCount(target);
     if (lines) {
         if (FileFlagReadOnly(job.flags) && !AddLine("UNMARK_READONLY_FILE(" + target + ")"))
@@ -586,7 +586,7 @@ bool TCopyEngine::StageForRestart(const Text& staged, const Text& target, const 
 namespace {
 
 size_t PlacedKey(const Text& target) {
-    return std::hash<Text>{}(UpperCaseAnsi(target));
+    return std::hash<Text>{}(PathIdentity(target));
 }
 
 bool IsExistsError(DWORD error) {
@@ -759,8 +759,7 @@ TCopyEngine::Former TCopyEngine::JudgeFormer(const FileJob& job, const Text& tar
     const bool removed = (job.removalLines && !FileFlagKeep(job.flags)) || job.serviceLine;
     if (!removed || FileFlagShared(job.flags) || placed_.count(PlacedKey(target))) return {};
     const bool there = IsExistingFile(target);
-    const bool named =
-        NamedByProduct(target) || Ask(cb_.uninstallHasLine, "REMOVE_SERVICE_FILE(" + target + ")");
+    const bool named = NamedByProduct(target) || NamesPath("REMOVE_SERVICE_FILE", target);
     if (there && !named) return {true, true, false, Text()};
     // An earlier run named the file's kept name and stopped before it moved: what stands there is
     // still the file that was there, and goes to the name the script already holds.

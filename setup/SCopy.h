@@ -67,13 +67,15 @@ struct CopyCallbacks {
     // One line of the uninstall script (without ";"); forced empty lines separate folder blocks.
     // False when it could not be written: the run stops (the writer reports the failure).
     std::function<bool(const Text& line, bool forced)> addUninstallLine;
-    // True when this product's uninstall script already holds the line (ignoring case).
-    std::function<bool(const Text& line)> uninstallHasLine;
+    // True when this product's uninstall script holds a line of the command naming the same
+    // file or folder as the path, however either spells it (PathIdentity).
+    std::function<bool(const Text& command, const Text& path)> scriptNamesPath;
     // True when another product's uninstall script in the folder removes it as its own.
     std::function<bool(const Text& folder)> madeByAnotherProduct;
     // The product's uninstall script: the owner of its layers of files (FileLayers.h).
     std::function<Text()> uninstallScriptPath;
-    // Where the script this run continues kept the file that was at the target ("" none).
+    // Where the script this run continues kept the file that was at the target, however
+    // either spells it ("" none).
     std::function<Text(const Text& target)> keptByScript;
     std::function<void(const CopyStep& step)> progress;
     std::function<bool()> isAbortRequested; // the run's stop (the user's Exit and the like)
@@ -175,6 +177,7 @@ class TCopyEngine {
     Text ExpandDirMacros(const Text& text) const;
     int InstallFileList(const Text& sourceDir, const Text& folder, bool& keptSeen, int mode,
                         const Text& files);
+    bool NamesPath(const char* command, const Text& path) const;
     bool NamedByProduct(const Text& target) const;
     FileFlags FlagsAtTarget(FileFlags flags, const Text& target) const;
     bool WriteRemovalLines(const FileJob& job, const Text& target);
@@ -241,7 +244,7 @@ class TCopyEngine {
     CopyPlatform platform_;
     TextList wellKnownFolders_;
     std::set<Text> createdFolders_; // upper case, as this engine made them
-    // Hashes of the targets (upper case) this run put in place or staged: a collision only
+    // Hashes of the targets (PathIdentity) this run put in place or staged: a collision only
     // sends a file the usual way.
     std::unordered_set<size_t> placed_;
     std::unordered_map<size_t, Text> keptAside_; // by the target's key: where its former file is

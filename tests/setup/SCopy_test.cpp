@@ -2,6 +2,7 @@
 // the origin tree, the overwrite rules, in-use targets replaced at restart, bad streams, and
 // the uninstall and Setup.log lines, with a canary beside every target.
 #include "SCopy.h"
+#include "Common.h"
 #include "ControlIds.h"
 #include "Files.h"
 #include "RegOp.h"
@@ -58,8 +59,15 @@ struct Host {
             uninstall.push_back(text);
             return true;
         };
-        c.uninstallHasLine = [this](const Text& line) {
-            return held.count(LineKey(TerminateLine(line))) > 0;
+        // As the writer judges it: the same path however spelled.
+        c.scriptNamesPath = [this](const Text& command, const Text& path) {
+            const Text head = UpperCase(command) + "(";
+            return std::any_of(held.begin(), held.end(), [&](const Text& line) {
+                const size_t close = line.rfind(')');
+                return StartsText(head, line) && close != Text::npos && close > head.size() &&
+                       PathIdentity(line.substr(head.size(), close - head.size())) ==
+                           PathIdentity(path);
+            });
         };
         c.isMusicPlaying = [this] { return music; };
         c.fileDone = [this](const FileReport& r) { reports.push_back(r); };
@@ -853,6 +861,38 @@ TEST(CopyEngine, AKeptNameOfAnEarlierRunTellsWhoseTheFileIs) {
         EXPECT_EQ(ReadBytes(kept), "theirs") << c.name;
         for (const Text& line : h.uninstall)
             EXPECT_EQ(line.find("RESTORE_FILE"), Text::npos) << c.name << ": " << line;
+    }
+}
+
+// The product installed again into its folder named another way (its short name typed where
+// the first run had the long one, or the other way round): the file there is still its own by
+// its script, and the file that was there before the first run stays where that run kept it.
+TEST(CopyEngine, TheProductsFileIsItsOwnWhateverTheFolderIsCalled) {
+    for (const bool firstShort : {false, true}) {
+        SCOPED_TRACE(firstShort ? "short, then long" : "long, then short");
+        Place p(firstShort ? "onename_short_first" : "onename_long_first");
+        const Text folder = p.dst + "\\Long Folder";
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+        char buf[MAX_PATH];
+        ASSERT_GT(GetShortPathNameA(folder.c_str(), buf, MAX_PATH), 0u);
+        const Text shortFolder = buf, first = firstShort ? shortFolder : folder,
+                   again = firstShort ? folder : shortFolder;
+        ASSERT_NE(shortFolder, folder);
+        WriteBytes(folder + "\\conf.txt", "ours before");
+        WriteBytes(folder + "\\zk0.old", "theirs");
+        WriteBytes(p.src + "\\conf.txt", "ours");
+        Host h;
+        h.held = {LineKey(TerminateLine("RESTORE_FILE(|" + first + "\\conf.txt|" + first +
+                                        "\\zk0.old|)")),
+                  LineKey(TerminateLine("REMOVE_FILE(" + first + "\\conf.txt)"))};
+        TScript s = MakeScript({{"SET_SUB_DIR", again}, {"SET_COPY_FILES", "conf.txt"}});
+        TCopyEngine engine(p.Inputs(s), h.Callbacks());
+        EXPECT_TRUE(engine.CopySelectedComponents());
+        EXPECT_EQ(ReadBytes(folder + "\\conf.txt"), "ours");
+        EXPECT_EQ(ReadBytes(folder + "\\zk0.old"), "theirs");
+        EXPECT_EQ(NamesIn(folder), (std::set<Text>{"conf.txt", "zk0.old"}));
+        for (const Text& line : h.uninstall)
+            EXPECT_EQ(line.find("RESTORE_FILE"), Text::npos) << line;
     }
 }
 
