@@ -790,10 +790,23 @@ bool TCopyEngine::PushLayerOf(const Text& target, const Text& kept, bool named) 
     return PushFileLayer(owner, target, kept, FileScriptLayer(named, scriptKept));
 }
 
+namespace {
+
+// The target's name as the disk spells it (the case may differ from the product's): the record
+// of a kept file names it so, and it comes back under its own name.
+Text NameOnDisk(const Text& target) {
+    WIN32_FIND_DATAA fd;
+    UniqueFind find(FindFirstFileA(target.c_str(), &fd));
+    return find ? FolderOf(target) + "\\" + fd.cFileName : target;
+}
+
+} // namespace
+
 Text TCopyEngine::RecordKeptName(const Text& target) {
     const Text kept = FreeNameBeside(target, &nextKept_[UpperCaseAnsi(FolderOf(target))]);
     if (kept.empty()) return {};
-    return AddLine("RESTORE_FILE(" + FormerFileRow({target, kept}) + ")") ? kept : Text();
+    const FormerFile record{NameOnDisk(target), kept};
+    return AddLine("RESTORE_FILE(" + FormerFileRow(record) + ")") ? kept : Text();
 }
 
 Text TCopyEngine::KeptAside(const Text& target) const {

@@ -402,6 +402,16 @@ ItemResult TakeAndPutBack(const Text& file, const TextList& keptNames) {
     return {true, true, "deleted, the file that was there put back from " + from};
 }
 
+// Where the file that was there comes back: the target, under the name its record gives as it
+// stood on the disk (the product may spell it in another case).
+Text PutBackPath(const RemovalContext& ctx, const Text& file) {
+    const Text recorded = ctx.former.KeptTargetOf(file);
+    const size_t cut = LastCharOf(file, "\\"), at = LastCharOf(recorded, "\\/");
+    if (cut == Text::npos || at == Text::npos) return file;
+    const Text name = recorded.substr(at + 1);
+    return TextEquals(name, file.substr(cut + 1)) ? file.substr(0, cut + 1) + name : file;
+}
+
 } // namespace
 
 RemovalContext MakeRemovalContext(const UninstallWorkLists& lists, const Text& ownPath) {
@@ -453,10 +463,11 @@ ItemResult RemoveFileItem(const RemovalContext& ctx, const Text& item) {
                                                    FileScriptLayer(true, FirstThere(kept)));
         if (w.recorded && !w.ok) return {false, true, "layers of the file not written, kept"};
         if (w.recorded && !w.putBack) return {true, true, "another product's layer on it: stays"};
-        if (w.recorded && !w.state.empty()) return TakeAndPutBack(file, {w.state});
+        if (w.recorded && !w.state.empty())
+            return TakeAndPutBack(PutBackPath(ctx, file), {w.state});
         if (w.recorded) return DeleteProductFile(file);
     }
-    if (!kept.empty()) return TakeAndPutBack(file, kept);
+    if (!kept.empty()) return TakeAndPutBack(PutBackPath(ctx, file), kept);
     return DeleteProductFile(file);
 }
 

@@ -34,6 +34,8 @@ void PrintTo(const OneFileCase& c, std::ostream* os) {
 const OneFileCase kCases[] = {
     {"short_after_long", "conf.txt", "conf.txt", {Spelling::Long, Spelling::Short}},
     {"long_after_short", "conf.txt", "conf.txt", {Spelling::Short, Spelling::Long}},
+    {"case", "MiXed.TXT", "mixed.txt", {Spelling::Long}},
+    {"case_again_by_short", "MiXed.TXT", "mixed.txt", {Spelling::Long, Spelling::Short}},
 };
 
 std::string ShortPathOf(const std::string& path) {

@@ -801,14 +801,16 @@ TEST(CopyEngine, FolderOwnersByWhatWasThereAndEarlierLines) {
 
 // A file of a folder that was there: one another product counts is counted by this one too,
 // whatever its item says; a font that was there keeps no removal line, unless an earlier
-// installation of the product put it there; any other file is the product's as before.
+// installation of the product put it there; any other file is kept aside, its record naming it
+// as it stood on the disk.
 TEST(CopyEngine, FilesThatWereThereKeepTheirOwners) {
     Place p("there");
     const Text app = p.dst + "\\app";
     CreateDirectoryA(app.c_str(), nullptr);
     const Text counted = app + "\\counted.dll", font = app + "\\font.ttf",
                ownFont = app + "\\own.ttf", plain = app + "\\plain.txt";
-    for (const Text& f : {counted, font, ownFont, plain}) WriteBytes(f, "theirs");
+    const Text plainOnDisk = app + "\\Plain.TXT"; // the product spells it in another case
+    for (const Text& f : {counted, font, ownFont, plainOnDisk}) WriteBytes(f, "theirs");
     ASSERT_TRUE(WriteRegValue(SharedDllsKey, counted, "1", true));
     for (const char* n : {"counted.dll", "font.ttf", "own.ttf", "plain.txt"})
         WriteBytes(p.src + "\\" + n, "ours");
@@ -824,7 +826,7 @@ TEST(CopyEngine, FilesThatWereThereKeepTheirOwners) {
     EXPECT_EQ(FileLines(h.uninstall),
               ScriptLines({"DONT_REMOVE_JUST_DIR(" + app + ")", "AVOID_ERR_REMOVE_DIR(" + app + ")",
                            "REMOVE_SHARED_FILE(" + counted + ")",
-                           "RESTORE_FILE(|" + plain + "|" + app + "\\zk0.old|)",
+                           "RESTORE_FILE(|" + plainOnDisk + "|" + app + "\\zk0.old|)",
                            "REMOVE_FILE(" + plain + ")", ""}));
     EXPECT_EQ(engine.FontFiles(), (TextList{font, ownFont})) << "both registered";
     for (const Text& f : {counted, font, ownFont, plain}) EXPECT_EQ(ReadBytes(f), "ours") << f;
