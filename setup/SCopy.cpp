@@ -180,16 +180,17 @@ void TCopyEngine::ShowFailure(const Text& key, const Text& def, const Text& valu
                  LangString("MsgBox", "BtnText", DefaultButtonCaptions), GetLangCharset());
 }
 
-bool TCopyEngine::FailToPlace(const Text& source, const Text& target) {
+bool TCopyEngine::FailToPlace(const Text& source, const Text& target, const Text& why) {
     // A temporary file's line that could not be written has stopped the run already.
     if (failed_) return FailFile(source, target, FileOutcome::Failed, Text(), Text(), Text());
-    return FailFile(source, target, FileOutcome::Failed, NotCopiedKey, NotCopiedText, target);
+    return FailFile(source, target, FileOutcome::Failed, NotCopiedKey, NotCopiedText, target, why);
 }
 
 bool TCopyEngine::FailFile(const Text& source, const Text& target, FileOutcome outcome,
-                           const Text& key, const Text& def, const Text& value) {
+                           const Text& key, const Text& def, const Text& value, const Text& why) {
     ++failedFiles_;
     Log(Continue + (outcome == FileOutcome::NotFound ? "File not Found!" : "FAILED"));
+    if (!why.empty()) Log("    " + why);
     Report(source, target, outcome);
     if (key.empty())
         failed_ = true; // the uninstall writer reports its own failure
@@ -721,6 +722,12 @@ bool TCopyEngine::InstallFile(const FileJob& job, bool& delayed) {
         if (written != Written::Taken) return FailWrite(source, target, written);
     }
 
+    // A folder of the file's name is nothing to replace: no bytes go beside it, no rename onto
+    // it. Asked once, for what stands there.
+    const DWORD found = GetFileAttributesA(target.c_str());
+    if (found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY))
+        return FailToPlace(source, target, "A folder of that name is there: it stays as it is");
+
     // A stream is inflated beside its target before anything is decided, so a bad one leaves
     // neither a partial file nor the target's uninstall line.
     Text staged;
@@ -736,12 +743,17 @@ bool TCopyEngine::InstallFile(const FileJob& job, bool& delayed) {
         return KeepFile(job, source, target);
     }
     // Asked before the lines: once they are written, the file is the product's by its script.
-    const Former former = linesWritten ? Former{} : JudgeFormer(job, target);
-    // The kept name before the removal line: a run killed between them leaves the file that was
-    // there to its own, as the uninstallation finds nothing at the kept name.
-    Text kept = former.kept;
-    if (former.keep && kept.empty()) kept = RecordKeptName(target);
-    if ((former.keep && kept.empty()) || (!linesWritten && !WriteRemovalLines(job, target))) {
+    const Former former =
+        linesWritten ? Former{} : JudgeFormer(job, target, found != INVALID_FILE_ATTRIBUTES);
+    Text kept;
+    const Aside aside = NameKeptFile(former, target, kept);
+    if (aside == Aside::Refused) {
+        DropFile(staged);
+        return FailToPlace(source, target,
+                           "The file that was there stays: the uninstallation could not put it "
+                           "back, its path is too long");
+    }
+    if (aside == Aside::Failed || (!linesWritten && !WriteRemovalLines(job, target))) {
         DropFile(staged);
         return FailFile(source, target, FileOutcome::Failed, Text(), Text(), Text());
     }
@@ -755,10 +767,9 @@ bool TCopyEngine::InstallFile(const FileJob& job, bool& delayed) {
     return FinishFile(job, target, done, placed, delayed, kept);
 }
 
-TCopyEngine::Former TCopyEngine::JudgeFormer(const FileJob& job, const Text& target) {
+TCopyEngine::Former TCopyEngine::JudgeFormer(const FileJob& job, const Text& target, bool there) {
     const bool removed = (job.removalLines && !FileFlagKeep(job.flags)) || job.serviceLine;
     if (!removed || FileFlagShared(job.flags) || placed_.count(PlacedKey(target))) return {};
-    const bool there = IsExistingFile(target);
     const bool named = NamedByProduct(target) || NamesPath("REMOVE_SERVICE_FILE", target);
     if (there && !named) return {true, true, false, Text()};
     // An earlier run named the file's kept name and stopped before it moved: what stands there is
@@ -800,13 +811,27 @@ Text NameOnDisk(const Text& target) {
     return find ? FolderOf(target) + "\\" + fd.cFileName : target;
 }
 
+// The uninstallation reaches a file by its canonical path, which the system makes only below
+// MAX_PATH (Wine takes one character more as a rename's target).
+bool Reachable(const Text& path) {
+    const Text canonical = CanonicalizePath(path);
+    return !canonical.empty() && canonical.size() < MAX_PATH;
+}
+
 } // namespace
 
-Text TCopyEngine::RecordKeptName(const Text& target) {
-    const Text kept = FreeNameBeside(target, &nextKept_[UpperCaseAnsi(FolderOf(target))]);
-    if (kept.empty()) return {};
+TCopyEngine::Aside TCopyEngine::NameKeptFile(const Former& former, const Text& target, Text& kept) {
+    kept = former.kept;
+    if (!former.keep) return Aside::None;
+    const bool fresh = kept.empty();
+    if (fresh) kept = FreeNameBeside(target, &nextKept_[UpperCaseAnsi(FolderOf(target))]);
+    if (kept.empty()) return Aside::Failed;
+    if (!Reachable(target) || !Reachable(kept)) return Aside::Refused;
+    // The kept name before the removal line: a run killed between them leaves the file that was
+    // there to its own, as the uninstallation finds nothing at the kept name.
     const FormerFile record{NameOnDisk(target), kept};
-    return AddLine("RESTORE_FILE(" + FormerFileRow(record) + ")") ? kept : Text();
+    return !fresh || AddLine("RESTORE_FILE(" + FormerFileRow(record) + ")") ? Aside::Named
+                                                                            : Aside::Failed;
 }
 
 Text TCopyEngine::KeptAside(const Text& target) const {

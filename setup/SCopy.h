@@ -190,12 +190,13 @@ class TCopyEngine {
         bool named = false; // the product's script named the target before this file
         Text kept;          // the kept name the script already holds for it, if any
     };
-    Former JudgeFormer(const FileJob& job, const Text& target);
+    Former JudgeFormer(const FileJob& job, const Text& target, bool there);
     bool PushLayerOf(const Text& target, const Text& kept, bool named);
     Text Owner() const;
-    // The name the file that was there goes to, recorded in the script first; "" when no name
-    // could be found or recorded.
-    Text RecordKeptName(const Text& target);
+    // The name the file that was there goes to (`kept`), recorded in the script first; Refused
+    // where the uninstallation could not put it back from there (a path too long for it).
+    enum class Aside { None, Named, Refused, Failed };
+    Aside NameKeptFile(const Former& former, const Text& target, Text& kept);
     bool KeepFile(const FileJob& job, const Text& source, const Text& target);
     // The one writer of a file's new bytes, a copy or a "._z" stream inflated: into the target
     // itself, created new, for a fresh target (a file that turned up meanwhile is Taken and
@@ -232,8 +233,9 @@ class TCopyEngine {
     bool FinishFile(const FileJob& job, const Text& target, const FileDone& done, Placed placed,
                     bool& delayed, const Text& kept = Text());
     bool FailFile(const Text& source, const Text& target, FileOutcome outcome, const Text& key,
-                  const Text& def, const Text& value);
-    bool FailToPlace(const Text& source, const Text& target);
+                  const Text& def, const Text& value, const Text& why = Text());
+    // `why`: a Setup.log line after the file's, said where the cause is not the system's.
+    bool FailToPlace(const Text& source, const Text& target, const Text& why = Text());
     bool CreatedHere(const Text& folder) const;
     void ListSourceTree();
     // Where the listing holds a name (upper case): its places in search order.

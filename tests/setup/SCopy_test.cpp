@@ -898,6 +898,51 @@ TEST(CopyEngine, TheProductsFileIsItsOwnWhateverTheFolderIsCalled) {
     }
 }
 
+// A file goes in place of another only where nothing is lost: not over a folder of its name, and
+// not over a file the uninstallation could not put back (Wine renames onto 260 characters,
+// which no canonical path reaches). Such a file fails with the copy's box and nothing beside it;
+// at 259 characters the file that was there is kept aside as anywhere.
+TEST(CopyEngine, AFileIsReplacedOnlyWhereItCanComeBack) {
+    struct Case {
+        const char* name;
+        size_t length; // of the target's path; 0: a folder of the file's name is there
+        bool installed;
+    } cases[] = {{"folder", 0, false}, {"length_259", 259, true}, {"length_260", 260, false}};
+    const PendingRenamesKept pendingKept;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Place p(Text("aside_") + c.name);
+        const Text folder =
+            c.length ? zktest::MakeFolderOfLength(p.dst + "\\deep", c.length - 2) : p.dst + "\\f";
+        ASSERT_FALSE(folder.empty());
+        const Text name = c.length ? "a" : "data.bin", target = folder + "\\" + name;
+        if (c.length)
+            ASSERT_TRUE(WriteBytes(target, "theirs"));
+        else
+            ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr) &&
+                        CreateDirectoryA(target.c_str(), nullptr));
+        WriteBytes(p.src + "\\" + name, "ours");
+        TScript s = MakeScript({{"SET_SUB_DIR", folder}, {"SET_COPY_FILES", name}});
+        Host h;
+        TCopyEngine engine(p.Inputs(s), h.Callbacks());
+        EXPECT_EQ(engine.CopySelectedComponents(), c.installed);
+        EXPECT_EQ(h.errors.size(), c.installed ? 0u : 1u);
+        const std::set<Text> names = NamesIn(folder);
+        if (c.installed) {
+            EXPECT_EQ(ReadBytes(target), "ours");
+            EXPECT_EQ(names, (std::set<Text>{"a", "~"})) << "kept under the one name that fits";
+            continue;
+        }
+        EXPECT_EQ(h.OutcomeOf(name), FileOutcome::Failed);
+        EXPECT_EQ(names, (std::set<Text>{name})) << "nothing beside it";
+        EXPECT_EQ(c.length ? ReadBytes(target) : Text(), c.length ? "theirs" : "");
+        EXPECT_TRUE(zktest::IsDir(target) != (c.length != 0));
+        for (const Text& line : h.uninstall)
+            EXPECT_EQ(UpperCase(line).find(UpperCase(target)), Text::npos) << line;
+        EXPECT_EQ(UpperCase(pendingKept.Now()).find(UpperCase(folder)), Text::npos);
+    }
+}
+
 // Sources on a folder the user cannot write: copied and inflated, the folder left as it was;
 // the numbered name wins over a bare one found earlier in the tree.
 TEST(CopyEngine, ReadOnlySourceFolderStaysAsItWas) {
