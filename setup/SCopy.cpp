@@ -9,6 +9,7 @@
 #include "Global.h"
 #include "Handles.h"
 #include "RegOp.h"
+#include "RenameText.h"
 #include "SFileItem.h"
 #include "SLang.h"
 #include "SLogText.h"
@@ -514,7 +515,37 @@ Text TCopyEngine::CreateTemp(const Text& target) {
     // Named in the uninstall script before it exists: a run killed while it is written leaves
     // nothing the uninstallation does not know.
     return CreateTempFileBeside(
-        target, [this](const Text& temp) { return AddLine("REMOVE_FILE(" + temp + ")"); });
+        target, [this](const Text& temp) { return AddLine("REMOVE_FILE(" + temp + ")"); },
+        &Reserved());
+}
+
+namespace {
+
+const char SessionManagerKey[] =
+    "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Session Manager";
+
+// What the renames pending for the next start name, as the system keeps them.
+TextList PendingRenamePathsOf(const CopyPlatform& platform) {
+    if (!platform.nt) return WininitRenamePaths(LoadFile(platform.winInitPath));
+    const UniqueKey key(OpenRegPath(SessionManagerKey, KEY_QUERY_VALUE));
+    DWORD type = 0;
+    std::string pending;
+    if (!key || !RegReadRaw(key.get(), "PendingFileRenameOperations", type, pending) ||
+        type != REG_MULTI_SZ)
+        return {};
+    return PendingRenamePaths(pending);
+}
+
+} // namespace
+
+// Read once per run: a kept or staged file must never take a name those renames will move,
+// replace or delete at the restart, whoever queued them.
+const ReservedNames& TCopyEngine::Reserved() {
+    if (!reservedRead_) {
+        reservedRead_ = true;
+        for (const Text& path : PendingRenamePathsOf(platform_)) reserved_.Add(path);
+    }
+    return reserved_;
 }
 
 TCopyEngine::Placed TCopyEngine::PutInPlace(const Text& source, Text staged, const Text& target,
@@ -571,6 +602,9 @@ TCopyEngine::Placed TCopyEngine::StageBehind(const Text& source, Text staged, co
 // never replaces it.
 bool TCopyEngine::StageForRestart(const Text& staged, const Text& target, const Text& kept) {
     SetFileAttributesA(staged.c_str(), FILE_ATTRIBUTE_NORMAL);
+    Reserved();
+    for (const Text& path : {staged, target, kept})
+        if (!path.empty()) reserved_.Add(path);
     if (platform_.nt)
         return (kept.empty() ||
                 MoveFileExA(target.c_str(), kept.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT)) &&
@@ -824,7 +858,8 @@ TCopyEngine::Aside TCopyEngine::NameKeptFile(const Former& former, const Text& t
     kept = former.kept;
     if (!former.keep) return Aside::None;
     const bool fresh = kept.empty();
-    if (fresh) kept = FreeNameBeside(target, &nextKept_[UpperCaseAnsi(FolderOf(target))]);
+    if (fresh)
+        kept = FreeNameBeside(target, &nextKept_[UpperCaseAnsi(FolderOf(target))], &Reserved());
     if (kept.empty()) return Aside::Failed;
     if (!Reachable(target) || !Reachable(kept)) return Aside::Refused;
     // The kept name before the removal line: a run killed between them leaves the file that was

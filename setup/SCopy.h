@@ -7,6 +7,7 @@
 // installed shows an error box and stops the run. Runs on the window's thread.
 #pragma once
 #include "FileFlags.h"
+#include "Files.h"
 #include "SScript.h"
 #include "SUnLines.h"
 
@@ -221,6 +222,7 @@ class TCopyEngine {
                       const Text& kept);
     Placed StageBehind(const Text& source, Text staged, const Text& target, const Text& kept);
     Text CreateTemp(const Text& target);
+    const ReservedNames& Reserved();
     bool StageForRestart(const Text& staged, const Text& target, const Text& kept);
     bool IsListedSource(const Text& path) const;
     bool IsFreshTarget(const FileJob& job, const Text& target, bool move) const;
@@ -253,6 +255,9 @@ class TCopyEngine {
     int layersStored_ = -1;                      // the machine holds layers: -1 not asked yet
     // Per folder (upper case): where the search for the next free kept name starts.
     std::unordered_map<Text, unsigned> nextKept_;
+    // The names the renames at the next start take (Reserved), and those this run queued.
+    ReservedNames reserved_;
+    bool reservedRead_ = false;
     // The origin tree as listed once: its folders in search order, and every file name in it
     // (upper case by the system's rules, UpperCaseAnsi; a stream under the name it inflates
     // to) with where it lies: folder index * 2, + 1 for a "._z" stream.

@@ -122,4 +122,71 @@ TEST_P(Place, TheFileGoesAsideOnlyWhereItComesBack) {
 INSTANTIATE_TEST_SUITE_P(Cases, Place, ::testing::ValuesIn(kPlaces),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Another program's x.dll is in use while product A installs its own: its move aside to
+// "zk0.old" and the replacement wait for a restart that has not come. Product B then keeps
+// another file of that folder aside: never under a name the waiting renames name, so that
+// either uninstallation puts back only what it kept.
+class PendingNames : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PendingNames, AreNeverTakenForAKeptFile) {
+    const bool firstGoesFirst = GetParam();
+    Package a(std::string("aside_pending_a_") + (firstGoesFirst ? "first" : "second"));
+    Package b(std::string("aside_pending_b_") + (firstGoesFirst ? "first" : "second"));
+    const std::string other = a.root + "\\Other";
+    ASSERT_TRUE(CreateDirectoryA(other.c_str(), nullptr));
+    MakeTheirs(other + "\\x.dll", "their x");
+    MakeTheirs(other + "\\y.dll", "their y");
+    MakeTheirs(other + "\\c", kCanary);
+    const std::vector<std::string> before = FolderState(other);
+    const PendingRenames renames;
+    const auto script = [&](Package& p, const char* dll) {
+        p.Source(dll, std::string("the product's ") + dll);
+        p.Source("app.txt", "the product");
+        p.Script(SilentScript(p, MainGroup(2) + Line("SET_SUB_DIR", "<Application Folder>") +
+                                     Line("SET_COPY_FILES", "app.txt") +
+                                     Line("SET_SUB_DIR", other) + Line("SET_COPY_FILES", dll)));
+    };
+
+    HANDLE held = CreateFileA((other + "\\x.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    script(a, "x.dll");
+    EXPECT_EQ(RunSetup(a), 0);
+    CloseHandle(held);
+    const std::string waiting = renames.Read(), up = zk::UpperCase(other);
+    ASSERT_NE(waiting.find(up + "\\ZK0.OLD"), std::string::npos) << "no rename aside waits";
+    script(b, "y.dll");
+    ASSERT_EQ(RunSetup(b), 0);
+    EXPECT_EQ(zktest::ReadBytes(other + "\\y.dll"), "the product's y.dll");
+    size_t keptLines = 0;
+    for (const std::string& line : b.Uninstall()) {
+        if (line.rfind("RESTORE_FILE(", 0) != 0) continue;
+        ++keptLines;
+        const std::string kept = line.substr(line.find('|', 14) + 1);
+        EXPECT_EQ(waiting.find(zk::UpperCase(kept.substr(0, kept.find('|')))), std::string::npos)
+            << "a name the waiting renames name: " << line;
+    }
+    EXPECT_EQ(keptLines, 1u);
+
+    Package& first = firstGoesFirst ? a : b;
+    Package& last = firstGoesFirst ? b : a;
+    EXPECT_EQ(UninstallFromEntry(first), "") << first.name;
+    EXPECT_TRUE(zktest::WaitRemoved(first.app));
+    EXPECT_EQ(UninstallFromEntry(last), "") << last.name;
+    EXPECT_TRUE(zktest::WaitRemoved(last.app));
+    ExpectLines(FolderState(other), before, "the other program's folder");
+    for (const char* f : {"x.dll", "y.dll"})
+        EXPECT_TRUE(zk::LayersOf(zk::FileLayerThing(other + "\\" + f)).layers.empty()) << f;
+    EXPECT_EQ(renames.Read().find(up), std::string::npos)
+        << "a rename for the next start in the other program's folder";
+    EXPECT_EQ(zktest::ReadBytes(a.root + "\\canary.txt"), kCanary);
+    EXPECT_EQ(zktest::ReadBytes(b.root + "\\canary.txt"), kCanary);
+    zktest::RemoveScratch(a.root);
+    zktest::RemoveScratch(b.root);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, PendingNames, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "a_goes_first" : "b_goes_first");
+});
+
 } // namespace

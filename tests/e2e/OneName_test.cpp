@@ -38,12 +38,6 @@ const OneFileCase kCases[] = {
     {"case_again_by_short", "MiXed.TXT", "mixed.txt", {Spelling::Long, Spelling::Short}},
 };
 
-std::string ShortPathOf(const std::string& path) {
-    char buf[MAX_PATH];
-    const DWORD n = GetShortPathNameA(path.c_str(), buf, MAX_PATH);
-    return n == 0 || n >= MAX_PATH ? path : std::string(buf, n);
-}
-
 size_t CountWithPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
     return std::count_if(lines.begin(), lines.end(),
                          [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
@@ -57,7 +51,7 @@ TEST_P(OneFile, ComesBackAsItWasWhateverTheProductCallsIt) {
     Package p(std::string("onename_") + c.name);
     const std::string other = p.root + "\\KpRespell Folder";
     ASSERT_TRUE(CreateDirectoryA(other.c_str(), nullptr));
-    const std::string shortName = ShortPathOf(other);
+    const std::string shortName = zktest::ShortPath(other);
     ASSERT_NE(shortName, other) << "no short name to type";
     MakeTheirs(other + "\\" + c.theirs, "their settings");
     MakeTheirs(other + "\\canary.txt", kCanary);

@@ -216,6 +216,11 @@ class PendingRenamesKept {
         RegReadRaw(key_.get(), PendingValue, type, now);
         return now;
     }
+    void Set(const std::string& value) const {
+        RegSetValueExA(key_.get(), PendingValue, 0, REG_MULTI_SZ,
+                       reinterpret_cast<const BYTE*>(value.data()),
+                       static_cast<DWORD>(value.size()));
+    }
 
   private:
     static constexpr const char* SessionManager =
@@ -875,9 +880,8 @@ TEST(CopyEngine, TheProductsFileIsItsOwnWhateverTheFolderIsCalled) {
         Place p(firstShort ? "onename_short_first" : "onename_long_first");
         const Text folder = p.dst + "\\Long Folder";
         ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
-        char buf[MAX_PATH];
-        ASSERT_GT(GetShortPathNameA(folder.c_str(), buf, MAX_PATH), 0u);
-        const Text shortFolder = buf, first = firstShort ? shortFolder : folder,
+        const Text shortFolder = zktest::ShortPath(folder),
+                   first = firstShort ? shortFolder : folder,
                    again = firstShort ? folder : shortFolder;
         ASSERT_NE(shortFolder, folder);
         WriteBytes(folder + "\\conf.txt", "ours before");
@@ -940,6 +944,46 @@ TEST(CopyEngine, AFileIsReplacedOnlyWhereItCanComeBack) {
         for (const Text& line : h.uninstall)
             EXPECT_EQ(UpperCase(line).find(UpperCase(target)), Text::npos) << line;
         EXPECT_EQ(UpperCase(pendingKept.Now()).find(UpperCase(folder)), Text::npos);
+    }
+}
+
+// Another program's replacement waits for the restart in the folder: its file goes aside to
+// "zk0.old" then, and its staged bytes come from "zk0.tmp", which is gone meanwhile (the user's
+// clean-up). Those names are taken: the files that were there go aside, and a stream is staged,
+// under names no rename will touch. Both systems' lists of renames.
+TEST(CopyEngine, NamesThePendingRenamesTakeAreNeverUsed) {
+    for (const bool nt : {true, false}) {
+        SCOPED_TRACE(nt ? "PendingFileRenameOperations" : "WININIT.INI");
+        Place p(nt ? "pending_nt" : "pending_9x");
+        const Text app = p.dst + "\\app";
+        CreateDirectoryA(app.c_str(), nullptr);
+        for (const char* n : {"x.dll", "y.dll", "p.txt"}) WriteBytes(app + "\\" + n, "theirs");
+        WriteBytes(p.src + "\\y.dll", "ours");
+        WriteBytes(p.src + "\\p.txt._z", Compress("ours, packed"));
+        const PendingRenamesKept pendingKept;
+        CopyPlatform platform = CurrentCopyPlatform();
+        platform.nt = nt;
+        platform.winInitPath = p.root + "\\WININIT.INI";
+        if (nt) {
+            const std::string x = "\\??\\" + app + "\\x.dll";
+            pendingKept.Set(x + '\0' + "\\??\\" + app + "\\zk0.old" + '\0' + "\\??\\" + app +
+                            "\\zk0.tmp" + '\0' + "!" + x + '\0' + '\0');
+        } else {
+            WriteBytes(platform.winInitPath, "[Rename]\r\n" + app + "\\ZK0.OLD=" + app +
+                                                 "\\X.DLL\r\n" + app + "\\X.DLL=" + app +
+                                                 "\\ZK0.TMP\r\n");
+        }
+        TScript s = MakeScript(
+            {{"SET_SUB_DIR", "<Application Folder>\\app"}, {"SET_COPY_FILES", "y.dll|p.txt"}});
+        Host h;
+        TCopyEngine engine(p.Inputs(s), h.Callbacks(), platform);
+        EXPECT_TRUE(engine.CopySelectedComponents());
+        EXPECT_EQ(ReadBytes(app + "\\y.dll"), "ours");
+        EXPECT_EQ(ReadBytes(app + "\\p.txt"), "ours, packed");
+        const Text lines = FileLines(h.uninstall);
+        EXPECT_EQ(lines.find("zk0."), Text::npos) << lines;
+        EXPECT_NE(lines.find("REMOVE_FILE(" + app + "\\zk1.tmp);"), Text::npos) << lines;
+        EXPECT_EQ(NamesIn(app), (std::set<Text>{"x.dll", "y.dll", "p.txt", "zk1.old", "zk2.old"}));
     }
 }
 

@@ -408,9 +408,7 @@ TEST(UninstallWriter, NamesAPathHoweverItIsSpelled) {
     const Text dir = zktest::ScratchDir("unwriter_names");
     const Text folder = dir + "\\Long Folder Name";
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
-    char buf[MAX_PATH];
-    ASSERT_GT(GetShortPathNameA(folder.c_str(), buf, MAX_PATH), 0u);
-    const Text shortFolder = buf;
+    const Text shortFolder = zktest::ShortPath(folder);
     ASSERT_NE(shortFolder, folder);
     const Text path = dir + "\\UnInstall.txt";
     ASSERT_TRUE(zktest::WriteBytes(path, "REMOVE_FILE(" + folder + "\\conf.txt);\r\n"));

@@ -145,6 +145,12 @@ bool IsDir(const std::string& path) {
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::string ShortPath(const std::string& path) {
+    char buf[MAX_PATH];
+    const DWORD n = GetShortPathNameA(path.c_str(), buf, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::string(buf, n) : path;
+}
+
 std::string MakeFolderOfLength(const std::string& root, size_t length) {
     std::string folder = root;
     CreateDirectoryA(folder.c_str(), nullptr);

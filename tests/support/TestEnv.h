@@ -33,6 +33,9 @@ std::vector<std::string> ReadLines(const std::string& path);
 bool WriteBytes(const std::string& path, const std::string& bytes);
 bool Exists(const std::string& path);
 bool IsDir(const std::string& path);
+// The short (8.3) spelling of an existing path, as a user may type it; the path itself when it
+// has none.
+std::string ShortPath(const std::string& path);
 // A folder below `root` (made too) whose path is `length` characters long, made level by level
 // (a level at most 100 characters); the path ("" when it could not be made).
 std::string MakeFolderOfLength(const std::string& root, size_t length);
