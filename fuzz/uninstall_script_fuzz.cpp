@@ -7,9 +7,11 @@
 // from the row it would be written as, that a script is its own product's, that a folder it
 // removes as made is one it names, and that entry names read back from their keys. The same
 // bytes are read as a record of the machine's store of layers, which must read back from its
-// own text, and withdrawing or pushing a layer must change the record by that one layer.
+// own text, and withdrawing or pushing a layer must change the record by that one layer; and
+// as the renames of the next start (both systems' forms), whose paths come whole, unmarked.
 #include "LayersText.h"
 #include "ProductIdentityText.h"
+#include "RenameText.h"
 #include "Scramble.h"
 #include "UnFilters.h"
 #include "UnScript.h"
@@ -79,6 +81,8 @@ void CheckFormerRecords(const UninstallWorkLists& lists) {
             abort();
         const TextList kept = former.KeptFilesOf(file.target);
         if (std::find(kept.begin(), kept.end(), file.kept) == kept.end()) abort();
+        // The name it comes back under is a spelling of its own target.
+        if (UpperCase(former.KeptTargetOf(file.target)) != UpperCase(file.target)) abort();
     }
     for (const Text& top : lists[WorkList::KeepRegKey])
         for (const Text& row : lists[WorkList::RegistryOp]) {
@@ -178,12 +182,19 @@ void CheckLayerRecord(const Text& text) {
     if (r.layers.size() + 1 != n) abort();
 }
 
+void CheckRenames(const std::string& data) {
+    for (const TextList& paths : {PendingRenamePaths(data), WininitRenamePaths(data)})
+        for (const Text& path : paths)
+            if (path.empty() || Trim(path) != path || TextEquals(path, "NUL")) abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Text input(reinterpret_cast<const char*>(data), size);
     ReadAndJudge(input);
     CheckLayerRecord(input);
+    CheckRenames(input);
     ReadAndJudge(ScrambleText(input, false)); // as the uninstaller loads its script
     return 0;
 }
