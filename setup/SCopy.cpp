@@ -464,15 +464,15 @@ bool TCopyEngine::LocateSourceFile(Text& source, bool& packed) {
 bool TCopyEngine::WriteRemovalLines(const FileJob& job, const Text& target) {
     const bool shared = FileFlagShared(job.flags);
     const bool lines = job.removalLines && !FileFlagKeep(job.flags);
-    const Text removal = (shared ? "REMOVE_SHARED_FILE(" : "REMOVE_FILE(") + target + ")";
-    // A re-install finds its own line: its count was raised by the first run and comes down
-    // once at uninstall.
-    const bool known = lines && shared && NamesPath("REMOVE_SHARED_FILE", target);
+    const Text command = shared ? "REMOVE_SHARED_FILE" : "REMOVE_FILE";
+    // A re-install finds its own line, however it named the file then: one line for one file,
+    // and a count raised by the first run only, to come down once at uninstall.
+    const bool known = lines && NamesPath(command.c_str(), target);
     if (shared && !known) IncrementSharedDllCount(target);
     if (lines) {
         if (FileFlagReadOnly(job.flags) && !AddLine("UNMARK_READONLY_FILE(" + target + ")"))
             return false;
-        if (!AddLine(removal)) return false;
+        if (!known && !AddLine(command + "(" + target + ")")) return false;
     }
     return !job.serviceLine || AddLine("REMOVE_SERVICE_FILE(" + target + ")");
 }
@@ -548,6 +548,11 @@ const ReservedNames& TCopyEngine::Reserved() {
     return reserved_;
 }
 
+void TCopyEngine::Reserve(const Text& path) {
+    Reserved();
+    if (!path.empty()) reserved_.Add(path);
+}
+
 TCopyEngine::Placed TCopyEngine::PutInPlace(const Text& source, Text staged, const Text& target,
                                             bool move, const Text& kept) {
     // The file that was there goes aside whole (a rename keeps its bytes, attributes and times).
@@ -602,9 +607,7 @@ TCopyEngine::Placed TCopyEngine::StageBehind(const Text& source, Text staged, co
 // never replaces it.
 bool TCopyEngine::StageForRestart(const Text& staged, const Text& target, const Text& kept) {
     SetFileAttributesA(staged.c_str(), FILE_ATTRIBUTE_NORMAL);
-    Reserved();
-    for (const Text& path : {staged, target, kept})
-        if (!path.empty()) reserved_.Add(path);
+    for (const Text& path : {staged, target, kept}) Reserve(path);
     if (platform_.nt)
         return (kept.empty() ||
                 MoveFileExA(target.c_str(), kept.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT)) &&

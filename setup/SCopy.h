@@ -223,6 +223,7 @@ class TCopyEngine {
     Placed StageBehind(const Text& source, Text staged, const Text& target, const Text& kept);
     Text CreateTemp(const Text& target);
     const ReservedNames& Reserved();
+    void Reserve(const Text& path); // a name this run's renames at the next start take
     bool StageForRestart(const Text& staged, const Text& target, const Text& kept);
     bool IsListedSource(const Text& path) const;
     bool IsFreshTarget(const FileJob& job, const Text& target, bool move) const;

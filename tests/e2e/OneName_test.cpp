@@ -5,6 +5,7 @@
 #include "FileLayers.h"
 #include "InstallKit.h"
 #include "TestEnv.h"
+#include "Utils.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,16 @@ TEST_P(OneFile, ComesBackAsItWasWhateverTheProductCallsIt) {
     }
     // The file that was there is kept once: the product's own is never taken for it, nor its
     // log for another's.
-    EXPECT_EQ(CountWithPrefix(p.Uninstall(), "RESTORE_FILE("), 1u);
+    const std::vector<std::string> lines = p.Uninstall();
+    EXPECT_EQ(CountWithPrefix(lines, "RESTORE_FILE("), 1u);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) {
+                                return l.rfind("REMOVE_FILE(", 0) == 0 &&
+                                       zk::UpperCase(l).find(zk::UpperCase(c.ours)) !=
+                                           std::string::npos;
+                            }),
+              1)
+        << "one removal line for one file";
     EXPECT_FALSE(zktest::Exists(other + "\\Setup_2.log"));
 
     EXPECT_EQ(UninstallFromEntry(p), "") << "no error for what rightly stays";
