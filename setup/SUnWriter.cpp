@@ -72,8 +72,12 @@ void TUninstallWriter::Close() {
 }
 
 void TUninstallWriter::Remember(const Text& line) {
-    keys_.insert(LineKey(line));
-    if (Text key = PathLineKeyOf(line); !key.empty()) paths_.insert(std::move(key));
+    const Text key = LineKey(line);
+    keys_.insert(key);
+    // Most lines spell their path as its identity does: their line key answers for them, and
+    // only the others cost a key more.
+    if (Text path = PathLineKeyOf(line); !path.empty() && path + ");" != key)
+        paths_.insert(std::move(path));
     lastEmpty_ = line.empty();
     anyEmpty_ = anyEmpty_ || lastEmpty_;
 }
@@ -175,7 +179,7 @@ bool TUninstallWriter::HasLine(const Text& line) {
 bool TUninstallWriter::NamesPath(const Text& command, const Text& path) {
     if (!enabled_ || !Start()) return false;
     const Text key = PathLineKey(command, path);
-    return !key.empty() && paths_.count(key) != 0;
+    return !key.empty() && (paths_.count(key) != 0 || keys_.count(key + ");") != 0);
 }
 
 const TextList& TUninstallWriter::EarlierLines() {

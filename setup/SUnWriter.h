@@ -60,7 +60,8 @@ class TUninstallWriter {
     bool started_ = false, continued_ = false, failed_ = false;
     std::unique_ptr<File> file_;
     std::unordered_set<Text> keys_; // LineKey of every line in the script
-    // Every command line whose argument is a path: its command and the path's PathIdentity.
+    // A command line whose argument is a path spelled otherwise than its PathIdentity: its
+    // command and that identity.
     std::unordered_set<Text> paths_;
     TextList earlier_;
     bool anyEmpty_ = false, lastEmpty_ = false;
