@@ -838,15 +838,28 @@ bool TCopyEngine::PushLayerOf(const Text& target, const Text& kept, bool named) 
     return PushFileLayer(owner, target, kept, FileScriptLayer(named, scriptKept));
 }
 
-namespace {
-
 // The target's name as the disk spells it (the case may differ from the product's): the record
-// of a kept file names it so, and it comes back under its own name.
-Text NameOnDisk(const Text& target) {
-    WIN32_FIND_DATAA fd;
-    UniqueFind find(FindFirstFileA(target.c_str(), &fd));
-    return find ? FolderOf(target) + "\\" + fd.cFileName : target;
+// of a kept file names it so, and it comes back under its own name. A folder's names are
+// listed once: Wine scans the whole folder to find one name.
+Text TCopyEngine::NameOnDisk(const Text& target) {
+    const Text folder = FolderOf(target);
+    if (!diskNamesListed_ || !TextEquals(diskNamesFolder_, folder)) {
+        diskNames_.clear();
+        diskNamesFolder_ = folder;
+        diskNamesListed_ = true;
+        WIN32_FIND_DATAA fd;
+        UniqueFind find(FindFirstFileA((folder + "\\*").c_str(), &fd));
+        if (find) {
+            do {
+                diskNames_.emplace(UpperCaseAnsi(fd.cFileName), fd.cFileName);
+            } while (FindNextFileA(find.get(), &fd));
+        }
+    }
+    const auto it = diskNames_.find(UpperCaseAnsi(NameOf(target)));
+    return it == diskNames_.end() ? target : folder + "\\" + it->second;
 }
+
+namespace {
 
 // The uninstallation reaches a file by its canonical path, which the system makes only below
 // MAX_PATH (Wine takes one character more as a rename's target).
@@ -867,9 +880,9 @@ TCopyEngine::Aside TCopyEngine::NameKeptFile(const Former& former, const Text& t
     if (!Reachable(target) || !Reachable(kept)) return Aside::Refused;
     // The kept name before the removal line: a run killed between them leaves the file that was
     // there to its own, as the uninstallation finds nothing at the kept name.
+    if (!fresh) return Aside::Named;
     const FormerFile record{NameOnDisk(target), kept};
-    return !fresh || AddLine("RESTORE_FILE(" + FormerFileRow(record) + ")") ? Aside::Named
-                                                                            : Aside::Failed;
+    return AddLine("RESTORE_FILE(" + FormerFileRow(record) + ")") ? Aside::Named : Aside::Failed;
 }
 
 Text TCopyEngine::KeptAside(const Text& target) const {

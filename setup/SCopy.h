@@ -198,6 +198,7 @@ class TCopyEngine {
     // where the uninstallation could not put it back from there (a path too long for it).
     enum class Aside { None, Named, Refused, Failed };
     Aside NameKeptFile(const Former& former, const Text& target, Text& kept);
+    Text NameOnDisk(const Text& target);
     bool KeepFile(const FileJob& job, const Text& source, const Text& target);
     // The one writer of a file's new bytes, a copy or a "._z" stream inflated: into the target
     // itself, created new, for a fresh target (a file that turned up meanwhile is Taken and
@@ -256,6 +257,10 @@ class TCopyEngine {
     int layersStored_ = -1;                      // the machine holds layers: -1 not asked yet
     // Per folder (upper case): where the search for the next free kept name starts.
     std::unordered_map<Text, unsigned> nextKept_;
+    // The names of the folder of the last kept file as the disk spells them, by upper case.
+    Text diskNamesFolder_;
+    std::unordered_map<Text, Text> diskNames_;
+    bool diskNamesListed_ = false;
     // The names the renames at the next start take (Reserved), and those this run queued.
     ReservedNames reserved_;
     bool reservedRead_ = false;
