@@ -269,6 +269,33 @@ std::string CanonicalizePath(const std::string& path) {
 
 namespace {
 
+// A full path the system gives back as it is: "X:\", then names of their own ("." and "..",
+// a name ending in a dot or a space and a short name's "~" are not), "\" alone between them.
+// The copy engine asks for every file: these need no call.
+bool IsPlainFullPath(const Text& path) {
+    const char drive = static_cast<char>(path.empty() ? 0 : path[0] | 0x20);
+    if (path.size() < 4 || drive < 'a' || drive > 'z' || path.compare(1, 2, ":\\") != 0)
+        return false;
+    for (size_t i = 3, start = 3; i <= path.size(); ++i) {
+        const char c = i < path.size() ? path[i] : '\\';
+        if (c == '/' || c == '~' || c == '*' || c == '?') return false;
+        if (c != '\\') continue;
+        if (i == start || path[i - 1] == '.' || path[i - 1] == ' ') return false;
+        start = i + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string PathIdentity(const std::string& path) {
+    if (IsPlainFullPath(path)) return PathKey(path);
+    const Text canonical = CanonicalizePath(path);
+    return PathKey(canonical.empty() ? path : canonical);
+}
+
+namespace {
+
 Text ExpandedEnvironment(const Text& text) {
     char buf[2048];
     DWORD n = ExpandEnvironmentStringsA(text.c_str(), buf, sizeof buf);

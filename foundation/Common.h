@@ -43,6 +43,10 @@ std::string FullPathName(const std::string& path);
 // prefix, short names of existing folders made long, no trailing "\" except on a root. ""
 // for a relative or empty path.
 std::string CanonicalizePath(const std::string& path);
+// A path's one name for every judgement of whose a file or folder is ("does the script name
+// it", "did this run put it there"), however a script or the user spelled it: its canonical
+// form in the system's upper case (PathKey); the path as given where none can be made.
+std::string PathIdentity(const std::string& path);
 // True when the path is, or is an ancestor of, a drive or share root, a folder of Windows,
 // the temporary or fonts folder, Program Files or Common Files, a profile or the folder of
 // the profiles, or a shell folder of the user or of all users. A relative or empty path

@@ -1,5 +1,6 @@
 #include "Files.h"
 
+#include "Common.h"
 #include "Handles.h"
 #include "KeptNameText.h"
 #include "SysLibs.h"
@@ -233,31 +234,61 @@ bool SaveFile(const Text& path, const Text& data, uint32_t date) {
     return SaveFileWithProgress(path, data, date, nullptr);
 }
 
-Text FreeNameBeside(const Text& target, unsigned* next) {
+namespace {
+// A name beside the target that something has or will have: the target's own, one on the
+// disk, one reserved.
+class TakenBeside {
+  public:
+    TakenBeside(const Text& folder, const Text& name, const ReservedNames* reserved)
+        : folder_(folder), name_(name),
+          reserved_(reserved && !reserved->Empty() ? reserved : nullptr) {}
+    bool operator()(const Text& candidate) const {
+        return TextEquals(candidate, name_) ||
+               AttributesOf(folder_ + candidate) != INVALID_FILE_ATTRIBUTES ||
+               (reserved_ && reserved_->Holds(folder_ + candidate));
+    }
+
+  private:
+    const Text& folder_;
+    const Text& name_;
+    const ReservedNames* reserved_;
+};
+} // namespace
+
+void ReservedNames::Add(const Text& path) {
+    ids_.insert(PathIdentity(path));
+}
+
+bool ReservedNames::Holds(const Text& path) const {
+    return !ids_.empty() && ids_.count(PathIdentity(path)) != 0;
+}
+
+Text FreeNameBeside(const Text& target, unsigned* next, const ReservedNames* reserved) {
     const Text folder = FolderPart(target), name = NamePart(target);
     if (folder.empty()) return {};
     const size_t room = RoomBeside(folder, name);
+    const TakenBeside taken(folder, name, reserved);
     for (unsigned k = next ? *next : 0; k < kOwnNameCount; ++k) {
         const Text candidate = OwnFileName(k, room, ".old");
         if (candidate.empty()) return {};
-        if (TextEquals(candidate, name) ||
-            AttributesOf(folder + candidate) != INVALID_FILE_ATTRIBUTES)
-            continue;
+        if (taken(candidate)) continue;
         if (next) *next = k + 1;
         return folder + candidate;
     }
     return {};
 }
 
-Text CreateTempFileBeside(const Text& target, const TempNamedProc& named) {
+Text CreateTempFileBeside(const Text& target, const TempNamedProc& named,
+                          const ReservedNames* reserved) {
     const Text folder = FolderPart(target), name = NamePart(target);
     if (folder.empty()) return {};
     const size_t room = RoomBeside(folder, name);
+    const TakenBeside taken(folder, name, reserved);
     for (unsigned k = 0; k < 4096; ++k) {
         const Text candidate = OwnFileName(k, room, ".tmp");
         if (candidate.empty()) return {};
         const Text path = folder + candidate;
-        if (TextEquals(candidate, name) || AttributesOf(path) != INVALID_FILE_ATTRIBUTES) continue;
+        if (taken(candidate)) continue;
         if (named && !named(path)) return {};
         UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_set>
 
 namespace zk {
 
@@ -49,15 +50,30 @@ bool CopyFileWithProgress(const Text& source, const Text& target, ProgressProc p
 // Told a temporary file's path before the file is made (to record it where a crash cannot lose
 // it); false: the file is not made.
 using TempNamedProc = std::function<bool(const Text& path)>;
+// Names taken though nothing may stand there yet: those the renames at the next start name
+// (RenameText.h), and the caller's own. One name however spelled (PathIdentity).
+class ReservedNames {
+  public:
+    void Add(const Text& path);
+    bool Holds(const Text& path) const;
+    bool Empty() const { return ids_.empty(); }
+
+  private:
+    std::unordered_set<Text> ids_;
+};
 // A new empty file of a name of its own in the target's folder: the lowest free one of
 // "zk0.tmp", "zk1.tmp" ..., or shorter names where the folder leaves less room, so that it fits
-// wherever the target fits. Empty when none can be made.
-Text CreateTempFileBeside(const Text& target, const TempNamedProc& named = nullptr);
+// wherever the target fits. Free: nothing on the disk and none of `reserved`. Empty when none
+// can be made.
+Text CreateTempFileBeside(const Text& target, const TempNamedProc& named = nullptr,
+                          const ReservedNames* reserved = nullptr);
 // A name beside the target that nothing has, for the file there to be moved to (not made: a
 // rename keeps the file whole): "zk0.old", "zk1.old" ... or shorter names where the folder
-// leaves less room. Empty when none is free. `next`, when given, is where the search starts
-// and is left after the name found: a caller that fills one folder asks each name once.
-Text FreeNameBeside(const Text& target, unsigned* next = nullptr);
+// leaves less room. Free: nothing on the disk and none of `reserved`. Empty when none is free.
+// `next`, when given, is where the search starts and is left after the name found: a caller
+// that fills one folder asks each name once.
+Text FreeNameBeside(const Text& target, unsigned* next = nullptr,
+                    const ReservedNames* reserved = nullptr);
 // Puts a finished temporary file in place of the target (also on 9x, which has no MoveFileEx).
 bool ReplaceFileWith(const Text& temporary, const Text& target);
 

@@ -198,6 +198,7 @@ void FormerState::Add(const FormerEnvValue& v) {
 
 void FormerState::Add(const FormerFile& f) {
     keptFiles_.emplace(FileId(f.target), f.kept);
+    keptTargets_.emplace(FileId(f.target), f.target);
 }
 
 bool FormerState::KeyWasThere(const Text& key) const {
@@ -225,6 +226,11 @@ TextList FormerState::KeptFilesOf(const Text& target) const {
     const auto range = keptFiles_.equal_range(FileId(target));
     for (auto it = range.first; it != range.second; ++it) kept.push_back(it->second);
     return kept;
+}
+
+Text FormerState::KeptTargetOf(const Text& target) const {
+    const auto it = keptTargets_.find(FileId(target));
+    return it == keptTargets_.end() ? Text() : it->second;
 }
 
 } // namespace zk

@@ -84,6 +84,9 @@ class FormerState {
     // Every name the target's former file was to be moved to, in script order: a run may have
     // tried more than one, and only where one is there did the move happen.
     TextList KeptFilesOf(const Text& target) const;
+    // The target as its first record spells it: the name the file that was there had on the
+    // disk ("" without a record).
+    Text KeptTargetOf(const Text& target) const;
 
   private:
     std::set<Text> keys_;
@@ -91,6 +94,7 @@ class FormerState {
     std::map<Text, FormerIniValue> iniValues_;
     std::map<Text, FormerEnvValue> envValues_;
     std::multimap<Text, Text> keptFiles_;
+    std::map<Text, Text> keptTargets_;
 };
 
 } // namespace zk

@@ -9,10 +9,12 @@
 // kept name taken back lies beside its target while the install's first choice is one. The same
 // bytes are read as a record of the machine's store of layers, which must read back from its
 // own text, and withdrawing or pushing a layer must change the record by that one layer; the
-// script's registry keys are followed to the key they reach on a made-up machine.
+// script's registry keys are followed to the key they reach on a made-up machine. The same bytes
+// are read as the renames of the next start (both systems' forms), whose paths come whole.
 #include "KeptNameText.h"
 #include "LayersText.h"
 #include "ProductIdentityText.h"
+#include "RenameText.h"
 #include "Scramble.h"
 #include "UnFilters.h"
 #include "UnScript.h"
@@ -96,6 +98,8 @@ void CheckFormerRecords(const UninstallWorkLists& lists) {
         const TextList kept = former.KeptFilesOf(file.target);
         if (std::find(kept.begin(), kept.end(), file.kept) == kept.end()) abort();
         CheckKeptName(file);
+        // The name it comes back under is a spelling of its own target.
+        if (UpperCase(former.KeptTargetOf(file.target)) != UpperCase(file.target)) abort();
     }
     for (const Text& top : lists[WorkList::KeepRegKey])
         for (const Text& row : lists[WorkList::RegistryOp]) {
@@ -240,12 +244,19 @@ void CheckLayerRecord(const Text& text) {
     if (r.layers.size() + 1 != n) abort();
 }
 
+void CheckRenames(const std::string& data) {
+    for (const TextList& paths : {PendingRenamePaths(data), WininitRenamePaths(data)})
+        for (const Text& path : paths)
+            if (path.empty() || Trim(path) != path || TextEquals(path, "NUL")) abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Text input(reinterpret_cast<const char*>(data), size);
     ReadAndJudge(input);
     CheckLayerRecord(input);
+    CheckRenames(input);
     ReadAndJudge(ScrambleText(input, false)); // as the uninstaller loads its script
     return 0;
 }

@@ -154,14 +154,13 @@ bool RegisterAppPathOf(const InstallHost& host, const Text& program) {
 bool ClaimAutoUpdateNames(const InstallHost& host, const Text& name) {
     for (const Text& file : {name, "X_" + name}) {
         const Text path = FixSlash(host.targetDir, true) + file;
-        const Text claim = CommandLine("REMOVE_AUTO_UPDATE_FILE", path);
         const bool own =
             !IsExistingFile(path) ||
-            (host.uninstall && (host.uninstall->HasLine(claim) ||
-                                host.uninstall->HasLine(CommandLine("REMOVE_FILE", path))));
+            (host.uninstall && (host.uninstall->NamesPath("REMOVE_AUTO_UPDATE_FILE", path) ||
+                                host.uninstall->NamesPath("REMOVE_FILE", path)));
         if (!own)
             LogLine(host, "Auto update: " + path + " was there, another program's: left as it is");
-        else if (!AddUninstall(host, claim))
+        else if (!AddUninstall(host, CommandLine("REMOVE_AUTO_UPDATE_FILE", path)))
             return false;
     }
     return true;

@@ -9,6 +9,7 @@
 #include "Global.h"
 #include "Handles.h"
 #include "RegOp.h"
+#include "RenameText.h"
 #include "SFileItem.h"
 #include "SLang.h"
 #include "SLogText.h"
@@ -180,16 +181,17 @@ void TCopyEngine::ShowFailure(const Text& key, const Text& def, const Text& valu
                  LangString("MsgBox", "BtnText", DefaultButtonCaptions), GetLangCharset());
 }
 
-bool TCopyEngine::FailToPlace(const Text& source, const Text& target) {
+bool TCopyEngine::FailToPlace(const Text& source, const Text& target, const Text& why) {
     // A temporary file's line that could not be written has stopped the run already.
     if (failed_) return FailFile(source, target, FileOutcome::Failed, Text(), Text(), Text());
-    return FailFile(source, target, FileOutcome::Failed, NotCopiedKey, NotCopiedText, target);
+    return FailFile(source, target, FileOutcome::Failed, NotCopiedKey, NotCopiedText, target, why);
 }
 
 bool TCopyEngine::FailFile(const Text& source, const Text& target, FileOutcome outcome,
-                           const Text& key, const Text& def, const Text& value) {
+                           const Text& key, const Text& def, const Text& value, const Text& why) {
     ++failedFiles_;
     Log(Continue + (outcome == FileOutcome::NotFound ? "File not Found!" : "FAILED"));
+    if (!why.empty()) Log("    " + why);
     Report(source, target, outcome);
     if (key.empty())
         failed_ = true; // the uninstall writer reports its own failure
@@ -303,10 +305,7 @@ FolderOwner TCopyEngine::OwnerOf(const Text& folderIn) const {
         if (up.empty()) return FolderOwner::Excused;
         there = up;
     }
-    const auto has = [&](const char* command) {
-        return Ask(cb_.uninstallHasLine, CommandLine(command, folder)) ||
-               Ask(cb_.uninstallHasLine, CommandLine(command, WithoutTrailingBackslash(folderIn)));
-    };
+    const auto has = [&](const char* command) { return NamesPath(command, folder); };
     const FolderOwner owner =
         OwnerByLines(CreatedHere(there), has, "FORCE_REMOVE_DIR", "REMOVE_DIR");
     if (owner != FolderOwner::Other) return owner;
@@ -371,9 +370,12 @@ int TCopyEngine::InstallFileList(const Text& sourceDir, const Text& folder, bool
     return count;
 }
 
+bool TCopyEngine::NamesPath(const char* command, const Text& path) const {
+    return cb_.scriptNamesPath && cb_.scriptNamesPath(command, path);
+}
+
 bool TCopyEngine::NamedByProduct(const Text& target) const {
-    return Ask(cb_.uninstallHasLine, "REMOVE_FILE(" + target + ")") ||
-           Ask(cb_.uninstallHasLine, "REMOVE_SHARED_FILE(" + target + ")");
+    return NamesPath("REMOVE_FILE", target) || NamesPath("REMOVE_SHARED_FILE", target);
 }
 
 // A file of a folder that was there may be someone else's. One another product counts is
@@ -462,15 +464,15 @@ bool TCopyEngine::LocateSourceFile(Text& source, bool& packed) {
 bool TCopyEngine::WriteRemovalLines(const FileJob& job, const Text& target) {
     const bool shared = FileFlagShared(job.flags);
     const bool lines = job.removalLines && !FileFlagKeep(job.flags);
-    const Text removal = (shared ? "REMOVE_SHARED_FILE(" : "REMOVE_FILE(") + target + ")";
-    // A re-install finds its own line: its count was raised by the first run and comes down
-    // once at uninstall.
-    const bool known = lines && cb_.uninstallHasLine && cb_.uninstallHasLine(removal);
+    const Text command = shared ? "REMOVE_SHARED_FILE" : "REMOVE_FILE";
+    // A re-install finds its own line, however it named the file then: one line for one file,
+    // and a count raised by the first run only, to come down once at uninstall.
+    const bool known = lines && NamesPath(command.c_str(), target);
     if (shared && !known) IncrementSharedDllCount(target);
     if (lines) {
         if (FileFlagReadOnly(job.flags) && !AddLine("UNMARK_READONLY_FILE(" + target + ")"))
             return false;
-        if (!AddLine(removal)) return false;
+        if (!known && !AddLine(command + "(" + target + ")")) return false;
     }
     return !job.serviceLine || AddLine("REMOVE_SERVICE_FILE(" + target + ")");
 }
@@ -513,7 +515,42 @@ Text TCopyEngine::CreateTemp(const Text& target) {
     // Named in the uninstall script before it exists: a run killed while it is written leaves
     // nothing the uninstallation does not know.
     return CreateTempFileBeside(
-        target, [this](const Text& temp) { return AddLine("REMOVE_FILE(" + temp + ")"); });
+        target, [this](const Text& temp) { return AddLine("REMOVE_FILE(" + temp + ")"); },
+        &Reserved());
+}
+
+namespace {
+
+const char SessionManagerKey[] =
+    "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Session Manager";
+
+// What the renames pending for the next start name, as the system keeps them.
+TextList PendingRenamePathsOf(const CopyPlatform& platform) {
+    if (!platform.nt) return WininitRenamePaths(LoadFile(platform.winInitPath));
+    const UniqueKey key(OpenRegPath(SessionManagerKey, KEY_QUERY_VALUE));
+    DWORD type = 0;
+    std::string pending;
+    if (!key || !RegReadRaw(key.get(), "PendingFileRenameOperations", type, pending) ||
+        type != REG_MULTI_SZ)
+        return {};
+    return PendingRenamePaths(pending);
+}
+
+} // namespace
+
+// Read once per run: a kept or staged file must never take a name those renames will move,
+// replace or delete at the restart, whoever queued them.
+const ReservedNames& TCopyEngine::Reserved() {
+    if (!reservedRead_) {
+        reservedRead_ = true;
+        for (const Text& path : PendingRenamePathsOf(platform_)) reserved_.Add(path);
+    }
+    return reserved_;
+}
+
+void TCopyEngine::Reserve(const Text& path) {
+    Reserved();
+    if (!path.empty()) reserved_.Add(path);
 }
 
 TCopyEngine::Placed TCopyEngine::PutInPlace(const Text& source, Text staged, const Text& target,
@@ -570,6 +607,7 @@ TCopyEngine::Placed TCopyEngine::StageBehind(const Text& source, Text staged, co
 // never replaces it.
 bool TCopyEngine::StageForRestart(const Text& staged, const Text& target, const Text& kept) {
     SetFileAttributesA(staged.c_str(), FILE_ATTRIBUTE_NORMAL);
+    for (const Text& path : {staged, target, kept}) Reserve(path);
     if (platform_.nt)
         return (kept.empty() ||
                 MoveFileExA(target.c_str(), kept.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT)) &&
@@ -586,7 +624,7 @@ bool TCopyEngine::StageForRestart(const Text& staged, const Text& target, const 
 namespace {
 
 size_t PlacedKey(const Text& target) {
-    return std::hash<Text>{}(UpperCaseAnsi(target));
+    return std::hash<Text>{}(PathIdentity(target));
 }
 
 bool IsExistsError(DWORD error) {
@@ -721,6 +759,12 @@ bool TCopyEngine::InstallFile(const FileJob& job, bool& delayed) {
         if (written != Written::Taken) return FailWrite(source, target, written);
     }
 
+    // A folder of the file's name is nothing to replace: no bytes go beside it, no rename onto
+    // it. Asked once, for what stands there.
+    const DWORD found = GetFileAttributesA(target.c_str());
+    if (found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY))
+        return FailToPlace(source, target, "A folder of that name is there: it stays as it is");
+
     // A stream is inflated beside its target before anything is decided, so a bad one leaves
     // neither a partial file nor the target's uninstall line.
     Text staged;
@@ -736,12 +780,17 @@ bool TCopyEngine::InstallFile(const FileJob& job, bool& delayed) {
         return KeepFile(job, source, target);
     }
     // Asked before the lines: once they are written, the file is the product's by its script.
-    const Former former = linesWritten ? Former{} : JudgeFormer(job, target);
-    // The kept name before the removal line: a run killed between them leaves the file that was
-    // there to its own, as the uninstallation finds nothing at the kept name.
-    Text kept = former.kept;
-    if (former.keep && kept.empty()) kept = RecordKeptName(target);
-    if ((former.keep && kept.empty()) || (!linesWritten && !WriteRemovalLines(job, target))) {
+    const Former former =
+        linesWritten ? Former{} : JudgeFormer(job, target, found != INVALID_FILE_ATTRIBUTES);
+    Text kept;
+    const Aside aside = NameKeptFile(former, target, kept);
+    if (aside == Aside::Refused) {
+        DropFile(staged);
+        return FailToPlace(source, target,
+                           "The file that was there stays: the uninstallation could not put it "
+                           "back, its path is too long");
+    }
+    if (aside == Aside::Failed || (!linesWritten && !WriteRemovalLines(job, target))) {
         DropFile(staged);
         return FailFile(source, target, FileOutcome::Failed, Text(), Text(), Text());
     }
@@ -758,12 +807,10 @@ bool TCopyEngine::InstallFile(const FileJob& job, bool& delayed) {
     return FinishFile(job, target, done, placed, delayed, kept);
 }
 
-TCopyEngine::Former TCopyEngine::JudgeFormer(const FileJob& job, const Text& target) {
+TCopyEngine::Former TCopyEngine::JudgeFormer(const FileJob& job, const Text& target, bool there) {
     const bool removed = (job.removalLines && !FileFlagKeep(job.flags)) || job.serviceLine;
     if (!removed || FileFlagShared(job.flags) || placed_.count(PlacedKey(target))) return {};
-    const bool there = IsExistingFile(target);
-    const bool named =
-        NamedByProduct(target) || Ask(cb_.uninstallHasLine, "REMOVE_SERVICE_FILE(" + target + ")");
+    const bool named = NamedByProduct(target) || NamesPath("REMOVE_SERVICE_FILE", target);
     if (there && !named) return {true, true, false, Text()};
     // An earlier run named the file's kept name and stopped before it moved: what stands there is
     // still the file that was there, and goes to the name the script already holds.
@@ -794,10 +841,51 @@ bool TCopyEngine::PushLayerOf(const Text& target, const Text& kept, bool named) 
     return PushFileLayer(owner, target, kept, FileScriptLayer(named, scriptKept));
 }
 
-Text TCopyEngine::RecordKeptName(const Text& target) {
-    const Text kept = FreeNameBeside(target, &nextKept_[UpperCaseAnsi(FolderOf(target))]);
-    if (kept.empty()) return {};
-    return AddLine("RESTORE_FILE(" + FormerFileRow({target, kept}) + ")") ? kept : Text();
+// The target's name as the disk spells it (the case may differ from the product's): the record
+// of a kept file names it so, and it comes back under its own name. A folder's names are
+// listed once: Wine scans the whole folder to find one name.
+Text TCopyEngine::NameOnDisk(const Text& target) {
+    const Text folder = FolderOf(target);
+    if (!diskNamesListed_ || !TextEquals(diskNamesFolder_, folder)) {
+        diskNames_.clear();
+        diskNamesFolder_ = folder;
+        diskNamesListed_ = true;
+        WIN32_FIND_DATAA fd;
+        UniqueFind find(FindFirstFileA((folder + "\\*").c_str(), &fd));
+        if (find) {
+            do {
+                diskNames_.emplace(UpperCaseAnsi(fd.cFileName), fd.cFileName);
+            } while (FindNextFileA(find.get(), &fd));
+        }
+    }
+    const auto it = diskNames_.find(UpperCaseAnsi(NameOf(target)));
+    return it == diskNames_.end() ? target : folder + "\\" + it->second;
+}
+
+namespace {
+
+// The uninstallation reaches a file by its canonical path, which the system makes only below
+// MAX_PATH (Wine takes one character more as a rename's target).
+bool Reachable(const Text& path) {
+    const Text canonical = CanonicalizePath(path);
+    return !canonical.empty() && canonical.size() < MAX_PATH;
+}
+
+} // namespace
+
+TCopyEngine::Aside TCopyEngine::NameKeptFile(const Former& former, const Text& target, Text& kept) {
+    kept = former.kept;
+    if (!former.keep) return Aside::None;
+    const bool fresh = kept.empty();
+    if (fresh)
+        kept = FreeNameBeside(target, &nextKept_[UpperCaseAnsi(FolderOf(target))], &Reserved());
+    if (kept.empty()) return Aside::Failed;
+    if (!Reachable(target) || !Reachable(kept)) return Aside::Refused;
+    // The kept name before the removal line: a run killed between them leaves the file that was
+    // there to its own, as the uninstallation finds nothing at the kept name.
+    if (!fresh) return Aside::Named;
+    const FormerFile record{NameOnDisk(target), kept};
+    return AddLine("RESTORE_FILE(" + FormerFileRow(record) + ")") ? Aside::Named : Aside::Failed;
 }
 
 Text TCopyEngine::KeptAside(const Text& target) const {

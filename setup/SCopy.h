@@ -7,6 +7,7 @@
 // installed shows an error box and stops the run. Runs on the window's thread.
 #pragma once
 #include "FileFlags.h"
+#include "Files.h"
 #include "SScript.h"
 #include "SUnLines.h"
 
@@ -67,13 +68,15 @@ struct CopyCallbacks {
     // One line of the uninstall script (without ";"); forced empty lines separate folder blocks.
     // False when it could not be written: the run stops (the writer reports the failure).
     std::function<bool(const Text& line, bool forced)> addUninstallLine;
-    // True when this product's uninstall script already holds the line (ignoring case).
-    std::function<bool(const Text& line)> uninstallHasLine;
+    // True when this product's uninstall script holds a line of the command naming the same
+    // file or folder as the path, however either spells it (PathIdentity).
+    std::function<bool(const Text& command, const Text& path)> scriptNamesPath;
     // True when another product's uninstall script in the folder removes it as its own.
     std::function<bool(const Text& folder)> madeByAnotherProduct;
     // The product's uninstall script: the owner of its layers of files (FileLayers.h).
     std::function<Text()> uninstallScriptPath;
-    // Where the script this run continues kept the file that was at the target ("" none).
+    // Where the script this run continues kept the file that was at the target, however
+    // either spells it ("" none).
     std::function<Text(const Text& target)> keptByScript;
     std::function<void(const CopyStep& step)> progress;
     std::function<bool()> isAbortRequested; // the run's stop (the user's Exit and the like)
@@ -175,6 +178,7 @@ class TCopyEngine {
     Text ExpandDirMacros(const Text& text) const;
     int InstallFileList(const Text& sourceDir, const Text& folder, bool& keptSeen, int mode,
                         const Text& files);
+    bool NamesPath(const char* command, const Text& path) const;
     bool NamedByProduct(const Text& target) const;
     FileFlags FlagsAtTarget(FileFlags flags, const Text& target) const;
     bool WriteRemovalLines(const FileJob& job, const Text& target);
@@ -187,12 +191,14 @@ class TCopyEngine {
         bool named = false; // the product's script named the target before this file
         Text kept;          // the kept name the script already holds for it, if any
     };
-    Former JudgeFormer(const FileJob& job, const Text& target);
+    Former JudgeFormer(const FileJob& job, const Text& target, bool there);
     bool PushLayerOf(const Text& target, const Text& kept, bool named);
     Text Owner() const;
-    // The name the file that was there goes to, recorded in the script first; "" when no name
-    // could be found or recorded.
-    Text RecordKeptName(const Text& target);
+    // The name the file that was there goes to (`kept`), recorded in the script first; Refused
+    // where the uninstallation could not put it back from there (a path too long for it).
+    enum class Aside { None, Named, Refused, Failed };
+    Aside NameKeptFile(const Former& former, const Text& target, Text& kept);
+    Text NameOnDisk(const Text& target);
     bool KeepFile(const FileJob& job, const Text& source, const Text& target);
     // The one writer of a file's new bytes, a copy or a "._z" stream inflated: into the target
     // itself, created new, for a fresh target (a file that turned up meanwhile is Taken and
@@ -217,6 +223,8 @@ class TCopyEngine {
                       const Text& kept);
     Placed StageBehind(const Text& source, Text staged, const Text& target, const Text& kept);
     Text CreateTemp(const Text& target);
+    const ReservedNames& Reserved();
+    void Reserve(const Text& path); // a name this run's renames at the next start take
     bool StageForRestart(const Text& staged, const Text& target, const Text& kept);
     bool IsListedSource(const Text& path) const;
     bool IsFreshTarget(const FileJob& job, const Text& target, bool move) const;
@@ -229,8 +237,9 @@ class TCopyEngine {
     bool FinishFile(const FileJob& job, const Text& target, const FileDone& done, Placed placed,
                     bool& delayed, const Text& kept = Text());
     bool FailFile(const Text& source, const Text& target, FileOutcome outcome, const Text& key,
-                  const Text& def, const Text& value);
-    bool FailToPlace(const Text& source, const Text& target);
+                  const Text& def, const Text& value, const Text& why = Text());
+    // `why`: a Setup.log line after the file's, said where the cause is not the system's.
+    bool FailToPlace(const Text& source, const Text& target, const Text& why = Text());
     bool CreatedHere(const Text& folder) const;
     void ListSourceTree();
     // Where the listing holds a name (upper case): its places in search order.
@@ -241,13 +250,20 @@ class TCopyEngine {
     CopyPlatform platform_;
     TextList wellKnownFolders_;
     std::set<Text> createdFolders_; // upper case, as this engine made them
-    // Hashes of the targets (upper case) this run put in place or staged: a collision only
+    // Hashes of the targets (PathIdentity) this run put in place or staged: a collision only
     // sends a file the usual way.
     std::unordered_set<size_t> placed_;
     std::unordered_map<size_t, Text> keptAside_; // by the target's key: where its former file is
     int layersStored_ = -1;                      // the machine holds layers: -1 not asked yet
     // Per folder (upper case): where the search for the next free kept name starts.
     std::unordered_map<Text, unsigned> nextKept_;
+    // The names of the folder of the last kept file as the disk spells them, by upper case.
+    Text diskNamesFolder_;
+    std::unordered_map<Text, Text> diskNames_;
+    bool diskNamesListed_ = false;
+    // The names the renames at the next start take (Reserved), and those this run queued.
+    ReservedNames reserved_;
+    bool reservedRead_ = false;
     // The origin tree as listed once: its folders in search order, and every file name in it
     // (upper case by the system's rules, UpperCaseAnsi; a stream under the name it inflates
     // to) with where it lies: folder index * 2, + 1 for a "._z" stream.

@@ -193,7 +193,9 @@ void TSDialogForm::MakeCopyEngine() {
     cb.addUninstallLine = [this](const Text& line, bool forced) {
         return AddUninstallLine(line, forced);
     };
-    cb.uninstallHasLine = [this](const Text& line) { return Uninstall().HasLine(line); };
+    cb.scriptNamesPath = [this](const Text& command, const Text& path) {
+        return Uninstall().NamesPath(command, path);
+    };
     cb.madeByAnotherProduct = [this](const Text& folder) {
         return MadeByAnotherProduct(folder, Uninstall().Path());
     };
@@ -208,9 +210,9 @@ void TSDialogForm::MakeCopyEngine() {
                 for (const Text& line : Uninstall().EarlierLines())
                     if (ParseFormerFile(CommandArgumentOf(line, "RESTORE_FILE"), f) &&
                         IsKeptNameOf(f.target, f.kept))
-                        names->emplace(UpperCaseAnsi(f.target), f.kept); // the first one holds
+                        names->emplace(PathIdentity(f.target), f.kept); // the first one holds
             }
-            const auto it = names->find(UpperCaseAnsi(target));
+            const auto it = names->find(PathIdentity(target));
             return it == names->end() ? Text() : it->second;
         };
     cb.progress = [this](const CopyStep& step) { ShowCopyStep(step); };

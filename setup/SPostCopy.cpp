@@ -209,7 +209,7 @@ class ShortcutRun {
     // someone else's ("Accessories", a group the user made): the link's folders are there.
     FolderOwner OwnerOf(const Text& folder) const {
         const auto has = [&](const char* command) {
-            return host_.uninstall && host_.uninstall->HasLine(CommandLine(command, folder));
+            return host_.uninstall && host_.uninstall->NamesPath(command, folder);
         };
         return OwnerByLines(MadeHere(folder), has, "FORCE_REMOVE_FOLDER", "REMOVE_FOLDER");
     }

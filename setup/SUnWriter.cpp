@@ -30,13 +30,25 @@ bool EndsWithBreak(const Text& text) {
     return !text.empty() && (text.back() == '\r' || text.back() == '\n');
 }
 
+// A command and its argument's identity, "" for a line whose argument is no full path.
+Text PathLineKey(const Text& command, const Text& argument) {
+    const Text path = Trim(argument);
+    return IsAbsolutePath(path) ? UpperCase(command) + "(" + PathIdentity(path) : Text();
+}
+
+Text PathLineKeyOf(const Text& line) {
+    const size_t open = line.find('('), close = line.rfind(')');
+    if (open == Text::npos || open == 0 || close == Text::npos || close < open) return {};
+    return PathLineKey(line.substr(0, open), line.substr(open + 1, close - open - 1));
+}
+
 } // namespace
 
 bool ScriptRemovesFile(const Text& scriptPath, const Text& file) {
-    if (scriptPath.empty()) return false;
-    const Text key = LineKey(TerminateLine(CommandLine("REMOVE_FILE", file)));
+    const Text key = PathLineKey("REMOVE_FILE", file);
+    if (scriptPath.empty() || key.empty()) return false;
     for (const Text& line : LoadUninstallScript(scriptPath))
-        if (LineKey(line) == key) return true;
+        if (StartsText("REMOVE_FILE(", line) && PathLineKeyOf(line) == key) return true;
     return false;
 }
 
@@ -60,7 +72,12 @@ void TUninstallWriter::Close() {
 }
 
 void TUninstallWriter::Remember(const Text& line) {
-    keys_.insert(LineKey(line));
+    const Text key = LineKey(line);
+    keys_.insert(key);
+    // Most lines spell their path as its identity does: their line key answers for them, and
+    // only the others cost a key more.
+    if (Text path = PathLineKeyOf(line); !path.empty() && path + ");" != key)
+        paths_.insert(std::move(path));
     lastEmpty_ = line.empty();
     anyEmpty_ = anyEmpty_ || lastEmpty_;
 }
@@ -157,6 +174,12 @@ bool TUninstallWriter::AddLines(const UninstallLines& lines) {
 bool TUninstallWriter::HasLine(const Text& line) {
     if (!enabled_ || !Start()) return false;
     return keys_.count(LineKey(TerminateLine(StripLineBreaks(line)))) != 0;
+}
+
+bool TUninstallWriter::NamesPath(const Text& command, const Text& path) {
+    if (!enabled_ || !Start()) return false;
+    const Text key = PathLineKey(command, path);
+    return !key.empty() && (paths_.count(key) != 0 || keys_.count(key + ");") != 0);
 }
 
 const TextList& TUninstallWriter::EarlierLines() {

@@ -31,6 +31,9 @@ class TUninstallWriter {
     // True when the script (this run's lines or the continued file) holds this line, compared
     // as the duplicate rule compares.
     bool HasLine(const Text& line);
+    // True when the script holds a `command` line naming the same file or folder as `path`,
+    // however either spells it (PathIdentity: long names, case ignored).
+    bool NamesPath(const Text& command, const Text& path);
     // The lines of the script this run continues (an earlier installation's), as they were
     // when this run started; none for a new script.
     const TextList& EarlierLines();
@@ -57,14 +60,17 @@ class TUninstallWriter {
     bool started_ = false, continued_ = false, failed_ = false;
     std::unique_ptr<File> file_;
     std::unordered_set<Text> keys_; // LineKey of every line in the script
+    // A command line whose argument is a path spelled otherwise than its PathIdentity: its
+    // command and that identity.
+    std::unordered_set<Text> paths_;
     TextList earlier_;
     bool anyEmpty_ = false, lastEmpty_ = false;
     unsigned char key_ = 0; // the scrambling key of the file
     size_t plainSize_ = 0;  // payload bytes so far (the position of the next byte minus 1)
 };
 
-// True when the uninstall script at scriptPath removes `file` (its REMOVE_FILE line): the file is
-// that product's.
+// True when the uninstall script at scriptPath removes `file` (its REMOVE_FILE line, however
+// either spells it): the file is that product's.
 bool ScriptRemovesFile(const Text& scriptPath, const Text& file);
 
 // Whose a folder is (see FolderOwner); unset: no folder is the product's.

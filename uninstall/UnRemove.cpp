@@ -461,6 +461,16 @@ ItemResult PutBackAtRestart(const RemovalContext& ctx, const Text& file, const T
                 " kept for the uninstall run again"};
 }
 
+// Where the file that was there comes back: the target, under the name its record gives as it
+// stood on the disk (the product may spell it in another case).
+Text PutBackPath(const RemovalContext& ctx, const Text& file) {
+    const Text recorded = ctx.former.KeptTargetOf(file);
+    const size_t cut = LastCharOf(file, "\\"), at = LastCharOf(recorded, "\\/");
+    if (cut == Text::npos || at == Text::npos) return file;
+    const Text name = recorded.substr(at + 1);
+    return TextEquals(name, file.substr(cut + 1)) ? file.substr(0, cut + 1) + name : file;
+}
+
 // The product's file goes and the one that was there comes back under its name. When none of
 // its kept names is there, it was never moved (the run ended first, or it was in use and its
 // replacement waits for a restart): the target is still the file that was there and stays.
@@ -471,12 +481,12 @@ ItemResult TakeAndPutBack(const RemovalContext& ctx, const Text& file, const Tex
         TraceLine("No kept file of " + file + " is there: the file there stays");
         return {true, true, "the file that was there never moved: kept"};
     }
-    const Text from = CanonicalizePath(kept);
-    if (IsExistingFile(file) && !DeleteFileA(file.c_str())) {
-        if (IsInUse(GetLastError())) return PutBackAtRestart(ctx, file, from);
+    const Text from = CanonicalizePath(kept), target = PutBackPath(ctx, file);
+    if (IsExistingFile(target) && !DeleteFileA(target.c_str())) {
+        if (IsInUse(GetLastError())) return PutBackAtRestart(ctx, target, from);
         return {false, true, ErrorReason("delete")};
     }
-    if (!MoveFileExA(from.c_str(), file.c_str(), 0))
+    if (!MoveFileExA(from.c_str(), target.c_str(), 0))
         return {false, true, ErrorReason("put back " + from)};
     return {true, true, "deleted, the file that was there put back from " + from};
 }

@@ -242,6 +242,57 @@ std::vector<std::string> FolderState(const std::string& folder) {
     return state;
 }
 
+std::vector<std::string> RunSetupAnswering(const std::string& exe, const std::string& dir,
+                                           long& exitCode) {
+    std::vector<std::string> boxes;
+    zkui::Program setup = zkui::Start(exe, "", dir);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(50)) {
+        for (HWND w : zkui::TopWindows(setup.Pid())) {
+            if (zkui::ClassOf(w) != ids::MsgBoxClass || !IsWindowVisible(w)) continue;
+            boxes.push_back(zkui::TextOf(zkui::ChildById(w, ids::MsgBoxBody)));
+            zkui::Click(zkui::ChildById(w, ids::MsgBoxButton1));
+            zkui::WaitGone(w);
+        }
+        if ((exitCode = setup.Wait(0)) >= 0) return boxes;
+    }
+    exitCode = setup.Wait(1000);
+    return boxes;
+}
+
+namespace {
+constexpr const char* kPendingName = "PendingFileRenameOperations";
+}
+
+PendingRenames::PendingRenames() {
+    RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0,
+                  KEY_QUERY_VALUE | KEY_SET_VALUE, &key_);
+    before_ = Raw();
+}
+
+PendingRenames::~PendingRenames() {
+    if (before_.empty())
+        RegDeleteValueA(key_, kPendingName);
+    else
+        RegSetValueExA(key_, kPendingName, 0, REG_MULTI_SZ,
+                       reinterpret_cast<const BYTE*>(before_.data()),
+                       static_cast<DWORD>(before_.size()));
+    RegCloseKey(key_);
+}
+
+std::string PendingRenames::Raw() const {
+    std::string data(65536, '\0');
+    DWORD size = static_cast<DWORD>(data.size()), type = 0;
+    if (RegQueryValueExA(key_, kPendingName, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                         &size) != ERROR_SUCCESS)
+        return {};
+    data.resize(size);
+    return data;
+}
+
+std::string PendingRenames::Read() const {
+    return zk::UpperCase(Raw());
+}
+
 std::string ValueState(const std::string& key, const std::string& name) {
     zk::FormerRegValue v;
     if (!zk::ReadRegValueRaw(key, name, v)) return "<none>";
@@ -367,36 +418,6 @@ std::string CopyRows(const std::string& folder, const std::string& files) {
     const long count = std::count(files.begin(), files.end(), '|') + 1;
     return Line("SET_GROUP_DATA", "|Main|Main files|10|" + std::to_string(count) + "|0|1|1|1|0|") +
            Line("SET_SUB_DIR", folder) + Line("SET_COPY_FILES", files);
-}
-
-namespace {
-constexpr const char* kPendingRenames = "PendingFileRenameOperations";
-}
-
-PendingRenames::PendingRenames() {
-    RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0,
-                  KEY_QUERY_VALUE | KEY_SET_VALUE, &key_);
-    before_ = Read();
-}
-
-PendingRenames::~PendingRenames() {
-    if (before_.empty())
-        RegDeleteValueA(key_, kPendingRenames);
-    else
-        RegSetValueExA(key_, kPendingRenames, 0, REG_MULTI_SZ,
-                       reinterpret_cast<const BYTE*>(before_.data()),
-                       static_cast<DWORD>(before_.size()));
-    RegCloseKey(key_);
-}
-
-std::string PendingRenames::Read() const {
-    std::string data(65536, '\0');
-    DWORD size = static_cast<DWORD>(data.size()), type = 0;
-    if (RegQueryValueExA(key_, kPendingRenames, nullptr, &type,
-                         reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
-        return {};
-    data.resize(size);
-    return zk::UpperCase(data);
 }
 
 } // namespace zkinst

@@ -100,15 +100,19 @@ std::string FileState(const std::string& path);
 
 // The rows of one group that copies the package's `files` ("a|b") into `folder`.
 std::string CopyRows(const std::string& folder, const std::string& files);
-
 // A file as another program left it: its bytes and attributes, written long ago.
 void MakeTheirs(const std::string& path, const std::string& bytes,
                 DWORD attributes = FILE_ATTRIBUTE_ARCHIVE);
 // Every file below the folder with its state (FileState), every folder by its name.
 std::vector<std::string> FolderState(const std::string& folder);
 
-// The session manager's renames for the next start, as stored (in upper case); put back as
-// they were when it goes.
+// Setup.exe to its end, every message box it shows answered with its first button; the
+// boxes' texts come back.
+std::vector<std::string> RunSetupAnswering(const std::string& exe, const std::string& dir,
+                                           long& exitCode);
+
+// The session manager's renames for the next start: read (upper case), and put back as they
+// were when the object goes, so that no test leaves renames for the sandbox's next start.
 class PendingRenames {
   public:
     PendingRenames();
@@ -118,6 +122,7 @@ class PendingRenames {
     std::string Read() const;
 
   private:
+    std::string Raw() const;
     HKEY key_ = nullptr;
     std::string before_;
 };

@@ -1891,25 +1891,6 @@ bool HasDrives() {
     return std::getenv("ZK_DRIVES") != nullptr;
 }
 
-// Setup.exe to its end, every message box it shows answered with its first button; the
-// boxes' texts come back.
-std::vector<std::string> RunSetupAnswering(const std::string& exe, const std::string& dir,
-                                           long& exitCode) {
-    std::vector<std::string> boxes;
-    zkui::Program setup = zkui::Start(exe, "", dir);
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(50)) {
-        for (HWND w : zkui::TopWindows(setup.Pid())) {
-            if (zkui::ClassOf(w) != ids::MsgBoxClass || !IsWindowVisible(w)) continue;
-            boxes.push_back(zkui::TextOf(zkui::ChildById(w, ids::MsgBoxBody)));
-            zkui::Click(zkui::ChildById(w, ids::MsgBoxButton1));
-            zkui::WaitGone(w);
-        }
-        if ((exitCode = setup.Wait(0)) >= 0) return boxes;
-    }
-    exitCode = setup.Wait(1000);
-    return boxes;
-}
-
 struct FullDiskCase {
     const char* name;
     const char* more; // script lines of the way the file is copied

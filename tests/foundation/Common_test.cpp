@@ -89,6 +89,27 @@ TEST(CanonicalizePath, ResolvesEveryFormOfOneFolderToOneText) {
     zktest::RemoveScratch(dir);
 }
 
+// One identity for every spelling of a path, whether it is asked of the system or not.
+TEST(PathIdentity, IsTheCanonicalFormInUpperCase) {
+    const std::string dir = zktest::ScratchDir("CommonIdentity");
+    const std::string longDir = dir + "\\A Long Folder Name";
+    ASSERT_TRUE(CreateDirectoryA(longDir.c_str(), nullptr));
+    const std::string shortDir = ShortPath(longDir), id = UpperCase(longDir + "\\f.txt");
+    const std::string spellings[] = {
+        longDir + "\\f.txt",    longDir + "\\F.TXT",
+        shortDir + "\\f.txt",   longDir + "/f.txt",
+        longDir + "\\.\\f.txt", longDir + "\\x\\..\\f.txt",
+        longDir + "\\\\f.txt",  "\\\\?\\" + longDir + "\\f.txt",
+    };
+    for (const std::string& s : spellings) EXPECT_EQ(PathIdentity(s), id) << s;
+    // Names the system may shorten: what it makes of them.
+    for (const std::string& s : {longDir + ".\\f.txt", longDir + " \\f.txt", dir + "\\a..\\b"})
+        EXPECT_EQ(PathIdentity(s), PathKey(CanonicalizePath(s))) << s;
+    EXPECT_EQ(PathIdentity(longDir + "\\"), UpperCase(longDir));
+    EXPECT_EQ(PathIdentity("relative\\x"), "RELATIVE\\X") << "as given where none can be made";
+    zktest::RemoveScratch(dir);
+}
+
 TEST(IsSystemFolder, RefusesSystemFoldersTheirAncestorsAndEveryOtherFormOfThem) {
     std::string dir = zktest::ScratchDir("CommonSystemFolder");
     const std::string win = GetWindowsDir(false),

@@ -201,6 +201,31 @@ TEST(Files, KeptNamesBesideTheTarget) {
     EXPECT_EQ(FreeNameBeside("a.txt"), "") << "no folder";
 }
 
+// A name that the renames of the next start take is no free name, though nothing stands there
+// yet: a kept or staged file under it would be moved, replaced or deleted at the restart. The
+// reserved names count however they are spelled (the folder's short name, another case).
+TEST(Files, ReservedNamesAreNotFree) {
+    const Text dir = zktest::ScratchDir("files_reserved");
+    const Text folder = dir + "\\Long Folder";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const Text shortFolder = zktest::ShortPath(folder);
+    ASSERT_NE(shortFolder, folder);
+    ReservedNames reserved;
+    EXPECT_TRUE(reserved.Empty());
+    reserved.Add(shortFolder + "\\ZK0.OLD");
+    reserved.Add(folder + "\\zk0.tmp");
+    reserved.Add(dir + "\\zk1.old"); // another folder's
+    EXPECT_TRUE(reserved.Holds(folder + "\\zk0.old"));
+    EXPECT_FALSE(reserved.Holds(folder + "\\zk1.old"));
+    unsigned next = 0;
+    EXPECT_EQ(FreeNameBeside(folder + "\\a.txt", &next, &reserved), folder + "\\zk1.old");
+    EXPECT_EQ(FreeNameBeside(folder + "\\a.txt"), folder + "\\zk0.old") << "the disk alone";
+    const Text temp = CreateTempFileBeside(folder + "\\a.txt", nullptr, &reserved);
+    EXPECT_EQ(temp, folder + "\\zk1.tmp");
+    EXPECT_EQ(Names(folder), (std::set<Text>{"zk1.tmp"}));
+    zktest::RemoveScratch(dir);
+}
+
 TEST(Files, AtomicSaveReplacesWholeOrNothing) {
     Text dir = zktest::ScratchDir("files_atomic");
     Text path = dir + "\\UnInstall.txt";

@@ -166,4 +166,7 @@ TEST(FormerRecords, EveryKeptNameOfAFileInScriptOrder) {
     EXPECT_EQ(former.KeptFilesOf("C:\\OTHER\\lock.dll"),
               (TextList{"C:\\Other\\zk0.old", "C:\\Other\\zk1.old"}));
     EXPECT_TRUE(former.KeptFilesOf("C:\\Other\\zk0.old").empty());
+    // The first record spells the name the file had on the disk.
+    EXPECT_EQ(former.KeptTargetOf("c:\\OTHER\\LOCK.dll"), "C:\\Other\\lock.dll");
+    EXPECT_EQ(former.KeptTargetOf("C:\\Other\\zk0.old"), "");
 }

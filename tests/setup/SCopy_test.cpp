@@ -2,6 +2,7 @@
 // the origin tree, the overwrite rules, in-use targets replaced at restart, bad streams, and
 // the uninstall and Setup.log lines, with a canary beside every target.
 #include "SCopy.h"
+#include "Common.h"
 #include "ControlIds.h"
 #include "Files.h"
 #include "RegOp.h"
@@ -58,8 +59,15 @@ struct Host {
             uninstall.push_back(text);
             return true;
         };
-        c.uninstallHasLine = [this](const Text& line) {
-            return held.count(LineKey(TerminateLine(line))) > 0;
+        // As the writer judges it: the same path however spelled.
+        c.scriptNamesPath = [this](const Text& command, const Text& path) {
+            const Text head = UpperCase(command) + "(";
+            return std::any_of(held.begin(), held.end(), [&](const Text& line) {
+                const size_t close = line.rfind(')');
+                return StartsText(head, line) && close != Text::npos && close > head.size() &&
+                       PathIdentity(line.substr(head.size(), close - head.size())) ==
+                           PathIdentity(path);
+            });
         };
         c.isMusicPlaying = [this] { return music; };
         c.fileDone = [this](const FileReport& r) { reports.push_back(r); };
@@ -207,6 +215,11 @@ class PendingRenamesKept {
         std::string now;
         RegReadRaw(key_.get(), PendingValue, type, now);
         return now;
+    }
+    void Set(const std::string& value) const {
+        RegSetValueExA(key_.get(), PendingValue, 0, REG_MULTI_SZ,
+                       reinterpret_cast<const BYTE*>(value.data()),
+                       static_cast<DWORD>(value.size()));
     }
 
   private:
@@ -793,14 +806,16 @@ TEST(CopyEngine, FolderOwnersByWhatWasThereAndEarlierLines) {
 
 // A file of a folder that was there: one another product counts is counted by this one too,
 // whatever its item says; a font that was there keeps no removal line, unless an earlier
-// installation of the product put it there; any other file is the product's as before.
+// installation of the product put it there; any other file is kept aside, its record naming it
+// as it stood on the disk.
 TEST(CopyEngine, FilesThatWereThereKeepTheirOwners) {
     Place p("there");
     const Text app = p.dst + "\\app";
     CreateDirectoryA(app.c_str(), nullptr);
     const Text counted = app + "\\counted.dll", font = app + "\\font.ttf",
                ownFont = app + "\\own.ttf", plain = app + "\\plain.txt";
-    for (const Text& f : {counted, font, ownFont, plain}) WriteBytes(f, "theirs");
+    const Text plainOnDisk = app + "\\Plain.TXT"; // the product spells it in another case
+    for (const Text& f : {counted, font, ownFont, plainOnDisk}) WriteBytes(f, "theirs");
     ASSERT_TRUE(WriteRegValue(SharedDllsKey, counted, "1", true));
     for (const char* n : {"counted.dll", "font.ttf", "own.ttf", "plain.txt"})
         WriteBytes(p.src + "\\" + n, "ours");
@@ -816,7 +831,7 @@ TEST(CopyEngine, FilesThatWereThereKeepTheirOwners) {
     EXPECT_EQ(FileLines(h.uninstall),
               ScriptLines({"DONT_REMOVE_JUST_DIR(" + app + ")", "AVOID_ERR_REMOVE_DIR(" + app + ")",
                            "REMOVE_SHARED_FILE(" + counted + ")",
-                           "RESTORE_FILE(|" + plain + "|" + app + "\\zk0.old|)",
+                           "RESTORE_FILE(|" + plainOnDisk + "|" + app + "\\zk0.old|)",
                            "REMOVE_FILE(" + plain + ")", ""}));
     EXPECT_EQ(engine.FontFiles(), (TextList{font, ownFont})) << "both registered";
     for (const Text& f : {counted, font, ownFont, plain}) EXPECT_EQ(ReadBytes(f), "ours") << f;
@@ -853,6 +868,122 @@ TEST(CopyEngine, AKeptNameOfAnEarlierRunTellsWhoseTheFileIs) {
         EXPECT_EQ(ReadBytes(kept), "theirs") << c.name;
         for (const Text& line : h.uninstall)
             EXPECT_EQ(line.find("RESTORE_FILE"), Text::npos) << c.name << ": " << line;
+    }
+}
+
+// The product installed again into its folder named another way (its short name typed where
+// the first run had the long one, or the other way round): the file there is still its own by
+// its script, and the file that was there before the first run stays where that run kept it.
+TEST(CopyEngine, TheProductsFileIsItsOwnWhateverTheFolderIsCalled) {
+    for (const bool firstShort : {false, true}) {
+        SCOPED_TRACE(firstShort ? "short, then long" : "long, then short");
+        Place p(firstShort ? "onename_short_first" : "onename_long_first");
+        const Text folder = p.dst + "\\Long Folder";
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+        const Text shortFolder = zktest::ShortPath(folder),
+                   first = firstShort ? shortFolder : folder,
+                   again = firstShort ? folder : shortFolder;
+        ASSERT_NE(shortFolder, folder);
+        WriteBytes(folder + "\\conf.txt", "ours before");
+        WriteBytes(folder + "\\zk0.old", "theirs");
+        WriteBytes(p.src + "\\conf.txt", "ours");
+        Host h;
+        h.held = {LineKey(TerminateLine("RESTORE_FILE(|" + first + "\\conf.txt|" + first +
+                                        "\\zk0.old|)")),
+                  LineKey(TerminateLine("REMOVE_FILE(" + first + "\\conf.txt)"))};
+        TScript s = MakeScript({{"SET_SUB_DIR", again}, {"SET_COPY_FILES", "conf.txt"}});
+        TCopyEngine engine(p.Inputs(s), h.Callbacks());
+        EXPECT_TRUE(engine.CopySelectedComponents());
+        EXPECT_EQ(ReadBytes(folder + "\\conf.txt"), "ours");
+        EXPECT_EQ(ReadBytes(folder + "\\zk0.old"), "theirs");
+        EXPECT_EQ(NamesIn(folder), (std::set<Text>{"conf.txt", "zk0.old"}));
+        for (const Text& line : h.uninstall)
+            EXPECT_EQ(line.find("RESTORE_FILE"), Text::npos) << line;
+    }
+}
+
+// A file goes in place of another only where nothing is lost: not over a folder of its name, and
+// not over a file the uninstallation could not put back (Wine renames onto 260 characters,
+// which no canonical path reaches). Such a file fails with the copy's box and nothing beside it;
+// at 259 characters the file that was there is kept aside as anywhere.
+TEST(CopyEngine, AFileIsReplacedOnlyWhereItCanComeBack) {
+    struct Case {
+        const char* name;
+        size_t length; // of the target's path; 0: a folder of the file's name is there
+        bool installed;
+    } cases[] = {{"folder", 0, false}, {"length_259", 259, true}, {"length_260", 260, false}};
+    const PendingRenamesKept pendingKept;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Place p(Text("aside_") + c.name);
+        const Text folder =
+            c.length ? zktest::MakeFolderOfLength(p.dst + "\\deep", c.length - 2) : p.dst + "\\f";
+        ASSERT_FALSE(folder.empty());
+        const Text name = c.length ? "a" : "data.bin", target = folder + "\\" + name;
+        if (c.length)
+            ASSERT_TRUE(WriteBytes(target, "theirs"));
+        else
+            ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr) &&
+                        CreateDirectoryA(target.c_str(), nullptr));
+        WriteBytes(p.src + "\\" + name, "ours");
+        TScript s = MakeScript({{"SET_SUB_DIR", folder}, {"SET_COPY_FILES", name}});
+        Host h;
+        TCopyEngine engine(p.Inputs(s), h.Callbacks());
+        EXPECT_EQ(engine.CopySelectedComponents(), c.installed);
+        EXPECT_EQ(h.errors.size(), c.installed ? 0u : 1u);
+        const std::set<Text> names = NamesIn(folder);
+        if (c.installed) {
+            EXPECT_EQ(ReadBytes(target), "ours");
+            EXPECT_EQ(names, (std::set<Text>{"a", "~"})) << "kept under the one name that fits";
+            continue;
+        }
+        EXPECT_EQ(h.OutcomeOf(name), FileOutcome::Failed);
+        EXPECT_EQ(names, (std::set<Text>{name})) << "nothing beside it";
+        EXPECT_EQ(c.length ? ReadBytes(target) : Text(), c.length ? "theirs" : "");
+        EXPECT_TRUE(zktest::IsDir(target) != (c.length != 0));
+        for (const Text& line : h.uninstall)
+            EXPECT_EQ(UpperCase(line).find(UpperCase(target)), Text::npos) << line;
+        EXPECT_EQ(UpperCase(pendingKept.Now()).find(UpperCase(folder)), Text::npos);
+    }
+}
+
+// Another program's replacement waits for the restart in the folder: its file goes aside to
+// "zk0.old" then, and its staged bytes come from "zk0.tmp", which is gone meanwhile (the user's
+// clean-up). Those names are taken: the files that were there go aside, and a stream is staged,
+// under names no rename will touch. Both systems' lists of renames.
+TEST(CopyEngine, NamesThePendingRenamesTakeAreNeverUsed) {
+    for (const bool nt : {true, false}) {
+        SCOPED_TRACE(nt ? "PendingFileRenameOperations" : "WININIT.INI");
+        Place p(nt ? "pending_nt" : "pending_9x");
+        const Text app = p.dst + "\\app";
+        CreateDirectoryA(app.c_str(), nullptr);
+        for (const char* n : {"x.dll", "y.dll", "p.txt"}) WriteBytes(app + "\\" + n, "theirs");
+        WriteBytes(p.src + "\\y.dll", "ours");
+        WriteBytes(p.src + "\\p.txt._z", Compress("ours, packed"));
+        const PendingRenamesKept pendingKept;
+        CopyPlatform platform = CurrentCopyPlatform();
+        platform.nt = nt;
+        platform.winInitPath = p.root + "\\WININIT.INI";
+        if (nt) {
+            const std::string x = "\\??\\" + app + "\\x.dll";
+            pendingKept.Set(x + '\0' + "\\??\\" + app + "\\zk0.old" + '\0' + "\\??\\" + app +
+                            "\\zk0.tmp" + '\0' + "!" + x + '\0' + '\0');
+        } else {
+            WriteBytes(platform.winInitPath, "[Rename]\r\n" + app + "\\ZK0.OLD=" + app +
+                                                 "\\X.DLL\r\n" + app + "\\X.DLL=" + app +
+                                                 "\\ZK0.TMP\r\n");
+        }
+        TScript s = MakeScript(
+            {{"SET_SUB_DIR", "<Application Folder>\\app"}, {"SET_COPY_FILES", "y.dll|p.txt"}});
+        Host h;
+        TCopyEngine engine(p.Inputs(s), h.Callbacks(), platform);
+        EXPECT_TRUE(engine.CopySelectedComponents());
+        EXPECT_EQ(ReadBytes(app + "\\y.dll"), "ours");
+        EXPECT_EQ(ReadBytes(app + "\\p.txt"), "ours, packed");
+        const Text lines = FileLines(h.uninstall);
+        EXPECT_EQ(lines.find("zk0."), Text::npos) << lines;
+        EXPECT_NE(lines.find("REMOVE_FILE(" + app + "\\zk1.tmp);"), Text::npos) << lines;
+        EXPECT_EQ(NamesIn(app), (std::set<Text>{"x.dll", "y.dll", "p.txt", "zk1.old", "zk2.old"}));
     }
 }
 

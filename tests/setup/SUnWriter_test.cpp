@@ -401,6 +401,43 @@ TEST(UninstallWriter, ContinuesAnExistingScript) {
     zktest::RemoveScratch(dir);
 }
 
+// A file or folder is one whatever a run called it: an earlier run's lines (a continued script)
+// and this run's answer for its long and its short name, another case, "/" and "..", and a
+// folder's trailing backslash; another command, file or a relative text answers no.
+TEST(UninstallWriter, NamesAPathHoweverItIsSpelled) {
+    const Text dir = zktest::ScratchDir("unwriter_names");
+    const Text folder = dir + "\\Long Folder Name";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const Text shortFolder = zktest::ShortPath(folder);
+    ASSERT_NE(shortFolder, folder);
+    const Text path = dir + "\\UnInstall.txt";
+    ASSERT_TRUE(zktest::WriteBytes(path, "REMOVE_FILE(" + folder + "\\conf.txt);\r\n"));
+    TUninstallWriter w = WriterAt(path);
+    ASSERT_TRUE(w.AddLine("REMOVE_DIR(" + shortFolder + "\\)"));
+    ASSERT_TRUE(w.AddLine("RESTORE_FILE(|" + folder + "\\x.txt|" + folder + "\\zk0.old|)"));
+    struct Case {
+        const char* command;
+        Text path;
+        bool named;
+    };
+    const Case cases[] = {
+        {"REMOVE_FILE", folder + "\\conf.txt", true},
+        {"REMOVE_FILE", shortFolder + "\\conf.txt", true},
+        {"remove_file", UpperCase(shortFolder) + "\\CONF.TXT", true},
+        {"REMOVE_FILE", dir + "/Long Folder Name/sub/../conf.txt", true},
+        {"REMOVE_DIR", folder, true},
+        {"REMOVE_DIR", folder + "\\", true},
+        {"REMOVE_SHARED_FILE", folder + "\\conf.txt", false}, // another command
+        {"REMOVE_FILE", folder + "\\conf.txt.bak", false},
+        {"REMOVE_FILE", "conf.txt", false},
+        {"RESTORE_FILE", folder + "\\x.txt", false}, // a record, no path of its own
+    };
+    for (const Case& c : cases) EXPECT_EQ(w.NamesPath(c.command, c.path), c.named) << c.path;
+    EXPECT_TRUE(ScriptRemovesFile(path, shortFolder + "\\conf.txt"));
+    EXPECT_FALSE(ScriptRemovesFile(path, shortFolder + "\\x.txt"));
+    zktest::RemoveScratch(dir);
+}
+
 TEST(UninstallWriter, CompleteAfterEveryLine) {
     // What a crash leaves: the file after any line reads back as exactly the lines so far,
     // each ended by CR LF, plain and scrambled.

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -146,6 +147,25 @@ bool Exists(const std::string& path) {
 bool IsDir(const std::string& path) {
     DWORD a = GetFileAttributesA(path.c_str());
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string ShortPath(const std::string& path) {
+    char buf[MAX_PATH];
+    const DWORD n = GetShortPathNameA(path.c_str(), buf, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::string(buf, n) : path;
+}
+
+std::string MakeFolderOfLength(const std::string& root, size_t length) {
+    std::string folder = root;
+    CreateDirectoryA(folder.c_str(), nullptr);
+    while (folder.size() < length) {
+        const size_t left = length - folder.size();
+        size_t part = std::min<size_t>(left - 1, 100);
+        if (left - part - 1 == 1) --part; // a level of its own needs two characters
+        folder += "\\" + std::string(part, 'd');
+        CreateDirectoryA(folder.c_str(), nullptr);
+    }
+    return IsDir(folder) ? folder : std::string();
 }
 
 std::string WaitLines(const std::string& path, unsigned long timeoutMs) {

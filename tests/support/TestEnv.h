@@ -34,6 +34,12 @@ std::vector<std::string> ReadLines(const std::string& path);
 bool WriteBytes(const std::string& path, const std::string& bytes);
 bool Exists(const std::string& path);
 bool IsDir(const std::string& path);
+// The short (8.3) spelling of an existing path, as a user may type it; the path itself when it
+// has none.
+std::string ShortPath(const std::string& path);
+// A folder below `root` (made too) whose path is `length` characters long, made level by level
+// (a level at most 100 characters); the path ("" when it could not be made).
+std::string MakeFolderOfLength(const std::string& root, size_t length);
 // The file's text once it holds whole lines (not empty, ending in "\n"), as another process
 // writes them; what it holds when the timeout has passed otherwise.
 std::string WaitLines(const std::string& path, unsigned long timeoutMs = 10000);

@@ -119,23 +119,26 @@ TEST(RemoveFileItem, TheFileThatWasThereComesBackOrStays) {
     const Text dir = zktest::ScratchDir("unremove_kept");
     struct Case {
         const char* name;
-        bool keptThere;     // the former file lies under its kept name
-        bool productsThere; // the product's file lies at the target
-        const char* after;  // the target's bytes afterwards ("" none)
+        bool keptThere;               // the former file lies under its kept name
+        bool productsThere;           // the product's file lies at the target
+        const char* after;            // the target's bytes afterwards ("" none)
+        const char* theirs = nullptr; // the name the records give it, when not the product's
     } cases[] = {
         {"moved.txt", true, true, "theirs"},
         {"gap.txt", true, false, "theirs"}, // ended between the two renames
         {"never.txt", false, true, "theirs"},
+        {"mixed.txt", true, true, "theirs", "MiXed.TXT"}, // back under its own name
     };
     UninstallWorkLists lists;
     unsigned k = 0;
     const auto keptOf = [&](const Case& c) { return dir + "\\zk" + IntToStr(&c - cases) + ".old"; };
     for (const Case& c : cases) {
         const Text target = dir + "\\" + c.name, kept = keptOf(c);
+        const Text recorded = c.theirs ? dir + "\\" + c.theirs : target;
         // Two records: a name tried before is not there.
-        lists[WorkList::RestoreFile].push_back("|" + target + "|" + dir + "\\zkf" + IntToStr(k++) +
-                                               ".old|");
-        lists[WorkList::RestoreFile].push_back("|" + ReplaceAll(target, "\\", "/") + "|" + kept +
+        lists[WorkList::RestoreFile].push_back("|" + recorded + "|" + dir + "\\zkf" +
+                                               IntToStr(k++) + ".old|");
+        lists[WorkList::RestoreFile].push_back("|" + ReplaceAll(recorded, "\\", "/") + "|" + kept +
                                                "|");
         if (c.keptThere) {
             ASSERT_TRUE(WriteBytes(kept, "theirs"));
@@ -152,6 +155,11 @@ TEST(RemoveFileItem, TheFileThatWasThereComesBackOrStays) {
         EXPECT_TRUE(r.success) << c.name << ": " << r.reason;
         EXPECT_EQ(zktest::ReadBytes(target), c.after) << c.name << ": " << r.reason;
         EXPECT_FALSE(Exists(keptOf(c))) << c.name;
+        WIN32_FIND_DATAA fd;
+        const HANDLE find = FindFirstFileA(target.c_str(), &fd);
+        ASSERT_NE(find, INVALID_HANDLE_VALUE) << c.name;
+        FindClose(find);
+        EXPECT_STREQ(fd.cFileName, c.theirs ? c.theirs : c.name);
         if (c.keptThere) {
             EXPECT_TRUE(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_SYSTEM) << c.name;
         }
