@@ -567,7 +567,8 @@ ItemResult TakeLayeredFile(const RemovalContext& ctx, const Text& item, const Te
         layered = layered || w.recorded;
         if (w.recorded && !w.ok) return {false, true, "layers of the file not written, kept"};
         if (w.recorded && !w.putBack) return {true, true, "another product's layer on it: stays"};
-        if (w.recorded && !w.state.empty()) return TakeAndPutBack(ctx, file, OwnKeptNames(item, file, {w.state}));
+        if (w.recorded && !w.state.empty())
+            return TakeAndPutBack(ctx, file, OwnKeptNames(item, file, {w.state}));
         if (w.recorded) return DeleteProductFile(file);
     }
     if (!kept.empty()) return TakeAndPutBack(ctx, file, kept);
