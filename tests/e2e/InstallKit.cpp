@@ -4,7 +4,6 @@
 #include "ControlIds.h"
 #include "Layers.h"
 #include "RegSnapshot.h"
-#include "Utils.h"
 #include "RegOp.h"
 #include "TestEnv.h"
 #include "UiDriver.h"
