@@ -537,8 +537,12 @@ void TMainForm::PerformUninstall() {
 
 void TMainForm::ShowSummary(const RemovalCounters& counters) {
     const Text message = SummaryMessage(counters);
-    if (!message.empty() && !IsFlagOn(Value("GET_HIDE_ERR_MSG_UNINSTALL")))
+    if (message.empty() || IsFlagOn(Value("GET_HIDE_ERR_MSG_UNINSTALL"))) return;
+    // Only a restart to come: the uninstall succeeded, so no error box for it.
+    if (AnyFailed(counters))
         ShowErrorBox(nullptr, message, "Error", DefaultButtonCaptions, 0);
+    else
+        ShowWarningBox(nullptr, message, "Attention", DefaultButtonCaptions, 0);
 }
 
 void TMainForm::FinishRun(const RemovalRun& run) {

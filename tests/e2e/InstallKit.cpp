@@ -97,12 +97,13 @@ long RunSetup(const Package& p, DWORD ms) {
 // another is named), as the control panel starts it: confirmation answered Yes, the removal
 // waited for, the window closed, its own removal waited for. Returns the summary box's text
 // ("" when none came).
-std::string UninstallFromEntry(const Package& p, const std::string& entryKey, long* exitCode) {
+std::string UninstallFromEntry(const Package& p, const std::string& entryKey, long* exitCode,
+                               std::string* caption) {
     std::string command = ReadValue(HKEY_LOCAL_MACHINE, entryKey.empty() ? p.EntryKey() : entryKey,
                                     "UnInstallString");
     if (command.size() > 1 && command[0] == '"')
         command = command.substr(1, command.find('"', 1) - 1);
-    return RunUninstaller(p, command, exitCode);
+    return RunUninstaller(p, command, exitCode, caption);
 }
 
 void UninstallCleanly(const Package& p) {
@@ -110,7 +111,8 @@ void UninstallCleanly(const Package& p) {
     EXPECT_TRUE(zktest::WaitRemoved(p.app)) << p.name << ": the product's own folder stays";
 }
 
-std::string RunUninstaller(const Package& p, const std::string& command, long* exitCode) {
+std::string RunUninstaller(const Package& p, const std::string& command, long* exitCode,
+                           std::string* caption) {
     if (!zktest::Exists(command)) {
         ADD_FAILURE() << "no uninstaller at " << command;
         return {};
@@ -133,6 +135,7 @@ std::string RunUninstaller(const Package& p, const std::string& command, long* e
         for (HWND w : zkui::TopWindows(un.Pid())) {
             if (zkui::ClassOf(w) != ids::MsgBoxClass) continue;
             summary = zkui::TextOf(zkui::ChildById(w, ids::MsgBoxBody));
+            if (caption) *caption = zkui::TextOf(w);
             zkui::Click(zkui::ChildById(w, ids::MsgBoxButton1));
             zkui::WaitGone(w);
         }

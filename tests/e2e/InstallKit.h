@@ -76,13 +76,14 @@ long RunSetup(const Package& p, DWORD ms = 60000);
 // The uninstaller from the Add/Remove entry's UnInstallString (the package's own key unless
 // another is named), as the control panel starts it: confirmation answered Yes, the removal
 // waited for, the window closed, its own removal waited for. Returns the summary box's text
-// ("" when none came); `exitCode` (when given) takes the uninstaller's.
+// ("" when none came); `exitCode` (when given) takes the uninstaller's, `caption` the box's.
 std::string UninstallFromEntry(const Package& p, const std::string& entryKey = "",
-                               long* exitCode = nullptr);
+                               long* exitCode = nullptr, std::string* caption = nullptr);
 // The uninstallation from the entry with no box, its product's own folder gone after it.
 void UninstallCleanly(const Package& p);
 // The same with the uninstaller at `path`, as the user starts it from its folder.
-std::string RunUninstaller(const Package& p, const std::string& path, long* exitCode = nullptr);
+std::string RunUninstaller(const Package& p, const std::string& path, long* exitCode = nullptr,
+                           std::string* caption = nullptr);
 void ExpectLines(const std::vector<std::string>& actual, const std::vector<std::string>& expected,
                  const std::string& what);
 // Setup.log without its date and system lines (they change from run to run).

@@ -91,7 +91,9 @@ class ProductFileInUse : public ::testing::Test {
 
 TEST_F(ProductFileInUse, ComesOutAtTheRestartAndTheOneThatWasThereBack) {
     long code = -1;
-    const std::string summary = UninstallFromEntry(p, "", &code);
+    std::string caption;
+    const std::string summary = UninstallFromEntry(p, "", &code, &caption);
+    EXPECT_EQ(caption, "Attention") << "no error box for a restart to come";
     EXPECT_NE(summary.find("UnInstall will remove one or more Files when Windows restarts"),
               std::string::npos)
         << summary;
@@ -132,8 +134,10 @@ TEST_F(ProductFileInUse, WithoutARestartStaysForARunAgain) {
     RegSetValueExA(session, "PendingFileRenameOperations", 0, REG_DWORD,
                    reinterpret_cast<const BYTE*>(&broken), sizeof broken);
     long code = -1;
-    const std::string summary = UninstallFromEntry(p, "", &code);
+    std::string caption;
+    const std::string summary = UninstallFromEntry(p, "", &code, &caption);
     RegDeleteValueA(session, "PendingFileRenameOperations");
+    EXPECT_EQ(caption, "Error");
     RegCloseKey(session);
     EXPECT_NE(summary.find("UnInstall was unable to remove one or more Files"), std::string::npos)
         << summary;
