@@ -184,10 +184,12 @@ void CheckEarlierRun(const UninstallWorkLists& lists) {
     for (const Text& file : run.files) rebuilt += FileDoneLine(file);
     for (const Text& file : run.servers) rebuilt += ServerDoneLine(file);
     for (const Text& file : run.fonts) rebuilt += FontDoneLine(file);
+    for (const auto& [from, to] : run.renames) rebuilt += RenameTakenLine(from, to);
     const EarlierRun again =
         ParseEarlierRun(ParseUninstallScript(SplitLines(rebuilt))[WorkList::Uninstalled]);
     if (again.layers.size() != run.layers.size() || again.shared != run.shared ||
-        again.files != run.files || again.servers != run.servers || again.fonts != run.fonts)
+        again.files != run.files || again.servers != run.servers || again.fonts != run.fonts ||
+        again.renames != run.renames)
         abort();
     for (size_t i = 0; i < run.layers.size(); ++i)
         if (again.layers[i].thing != run.layers[i].thing ||

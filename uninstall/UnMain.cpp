@@ -172,6 +172,27 @@ void RemovalRun::TakeOwnLast() {
         &RemovalCounters::files);
 }
 
+// The product's renames among the next start's go, each noted first: a run stopped after
+// finds the moves aside they held in its journal, and still knows they never happened. One
+// that cannot be noted stays for the next start (its move has not happened either).
+void RemovalRun::TakePendingRenames(const TextList& files) {
+    RunJournal* journal = context_.journal;
+    PendingRenames& taken = context_.renamesTaken;
+    if (journal && !journal->Earlier().renames.empty()) {
+        for (const auto& [from, to] : journal->Earlier().renames) taken.push_back({from, to});
+        TraceLine(IntToStr(static_cast<int>(taken.size())) +
+                  " renames taken out by the earlier run: their moves never happened");
+    }
+    TraceLine(DropPendingRenamesOf(files, CurrentPendingRenamePlace(), &taken,
+                                   [journal](const PendingRenames& renames) {
+                                       if (!journal) return true;
+                                       for (const PendingRename& r : renames)
+                                           if (!journal->Note(RenameTakenLine(r.from, r.to)))
+                                               return false;
+                                       return true;
+                                   }));
+}
+
 void RemovalRun::ProcessListLongestFirst(const TextList& list, Handler handler,
                                          int RemovalCounters::*counter) {
     for (const Text& item : LongestFirst(list)) HandleItem(item, handler, counter);
@@ -209,7 +230,7 @@ bool RemovalRun::Perform(const RemovalHooks& hooks, const Text& executionDllPath
         std::erase_if(files, [&](const Text& item) {
             return context_.journal->Earlier().FileDone(CanonicalizePath(item));
         });
-    TraceLine(DropPendingRenamesOf(files, CurrentPendingRenamePlace(), &context_.renamesTaken));
+    TakePendingRenames(files);
     for (const RemovalStage& stage : kRemovalStages) {
         if (hooks.stageReached) hooks.stageReached(stage.mark);
         for (const StageList& s : stage.lists) {

@@ -57,6 +57,7 @@ class RemovalRun {
                                  int RemovalCounters::*counter);
     void HandleItem(const Text& item, Handler handler, int RemovalCounters::*counter);
     void TakeOwnLast();
+    void TakePendingRenames(const TextList& files);
     void ProcessExecuteList(int stage);
 
     const UninstallWorkLists& lists_;

@@ -896,18 +896,22 @@ PendingRenamePlace CurrentPendingRenamePlace() {
 
 namespace {
 
-// The renames of `files` taken out of the next start's; the decision, for the trace.
-Text DropRenamesOf(const TextList& files, const PendingRenamePlace& place,
-                   PendingRenames& dropped) {
+constexpr char kLeftPending[] = ": they stay for the next start, their moves not done yet";
+
+// The renames of `files` taken out of the next start's, once `noteFirst` let them go (it gets
+// them by the items' canonical paths); the decision, for the trace. `dropped` gets them either
+// way: taken out or still waiting, the moves they hold have not happened.
+Text DropRenamesOf(const TextList& files, const PendingRenamePlace& place, PendingRenames& dropped,
+                   const std::function<bool()>& noteFirst) {
     bool changed = false;
     if (!place.nt) {
         const Text ini = LoadFile(place.winInitPath);
         const Text kept = WithoutWininitRenamesFrom(ini, files, changed, &dropped);
         if (!changed) return "no staged replacement in " + place.winInitPath;
+        if (!noteFirst()) return Text("staged replacements not noted") + kLeftPending;
         if (SaveFileAtomic(place.winInitPath, kept, 0))
             return "staged replacements taken out of " + place.winInitPath;
-        dropped.clear(); // still pending: they may yet happen
-        return ErrorReason("rewrite WININIT.INI");
+        return ErrorReason("rewrite WININIT.INI") + kLeftPending;
     }
     const char* value = "PendingFileRenameOperations";
     UniqueKey key =
@@ -919,21 +923,20 @@ Text DropRenamesOf(const TextList& files, const PendingRenamePlace& place,
         return "no pending renames";
     const std::string kept = WithoutPendingRenamesFrom(pending, files, changed, &dropped);
     if (!changed) return "no staged replacement among the pending renames";
+    if (!noteFirst()) return Text("staged replacements not noted") + kLeftPending;
     const LONG e = kept.empty() ? RegDeleteValueA(key.get(), value)
                                 : RegSetValueExA(key.get(), value, 0, REG_MULTI_SZ,
                                                  reinterpret_cast<const BYTE*>(kept.data()),
                                                  static_cast<DWORD>(kept.size()));
-    if (e != ERROR_SUCCESS) {
-        dropped.clear(); // still pending: they may yet happen
-        return "pending renames not written, error " + IntToStr(e);
-    }
+    if (e != ERROR_SUCCESS)
+        return "pending renames not written, error " + IntToStr(e) + kLeftPending;
     return "staged replacements taken out of the pending renames";
 }
 
 } // namespace
 
 Text DropPendingRenamesOf(const TextList& fileItems, const PendingRenamePlace& place,
-                          PendingRenames* taken) {
+                          PendingRenames* taken, const RenamesNote& noteFirst) {
     TextList files, canonical; // each spelling beside the file's canonical path
     for (const Text& item : fileItems) {
         const Text file = CanonicalizePath(item);
@@ -948,12 +951,13 @@ Text DropPendingRenamesOf(const TextList& fileItems, const PendingRenamePlace& p
         }
     }
     PendingRenames dropped;
-    const Text decision = DropRenamesOf(files, place, dropped);
-    for (PendingRename& r : dropped) {
-        for (size_t i = 0; i < files.size(); ++i)
-            if (TextEquals(files[i], r.from)) r.from = canonical[i];
-        if (taken) taken->push_back(r);
-    }
+    const Text decision = DropRenamesOf(files, place, dropped, [&] {
+        for (PendingRename& r : dropped)
+            for (size_t i = 0; i < files.size(); ++i)
+                if (TextEquals(files[i], r.from)) r.from = canonical[i];
+        return !noteFirst || noteFirst(dropped);
+    });
+    if (taken) taken->insert(taken->end(), dropped.begin(), dropped.end());
     return decision;
 }
 

@@ -7,6 +7,7 @@
 #include "UnJournal.h"
 #include "UnScript.h"
 
+#include <functional>
 #include <map>
 
 namespace zk {
@@ -46,9 +47,10 @@ struct RemovalContext {
     std::map<Text, Text> othersEntries;
     // The product's name in the machine's records of layers (Layers.h): its script's path.
     Text owner;
-    // The renames of the product's files this run took out of the next start's, by the file's
-    // canonical path (DropPendingRenamesOf): a move aside that still waited for them never
-    // happened, and what lies under its kept name is not the file that was there.
+    // The renames of the product's files this run or an earlier, stopped one took out of the
+    // next start's (or left there, unnoted), by the file's canonical path
+    // (DropPendingRenamesOf): a move aside that still waited for them never happened, and what
+    // lies under its kept name is not the file that was there.
     PendingRenames renamesTaken;
     // The script itself (canonical): the last thing the run takes, so that a run stopped
     // before can be run again.
@@ -153,10 +155,13 @@ struct PendingRenamePlace {
 PendingRenamePlace CurrentPendingRenamePlace();
 // Takes out of those renames the ones that would bring one of the REMOVE_FILE items in (a
 // replacement the installation staged for a file in use); asked before the files go, while
-// their short names can still be read. The decision, for the trace; `taken`, when given, gets
-// the renames taken out, each from the item's canonical path.
+// their short names can still be read. `noteFirst`, when given, gets them (by the items'
+// canonical paths) before they are taken out: false leaves them all where they are. The
+// decision, for the trace; `taken`, when given, gets them, taken out or left (a failed note or
+// write): either way the moves they hold have not happened.
+using RenamesNote = std::function<bool(const PendingRenames&)>;
 Text DropPendingRenamesOf(const TextList& fileItems, const PendingRenamePlace& place,
-                          PendingRenames* taken = nullptr);
+                          PendingRenames* taken = nullptr, const RenamesNote& noteFirst = {});
 
 // The execute stages of SET_PERFORM_EXECUTE_OP items that the uninstaller runs.
 constexpr int kUninstallStartStage = 5;

@@ -150,6 +150,8 @@ EarlierRun ParseEarlierRun(const TextList& uninstalledItems) {
         if (!SplitDone(item, kind, first, rest)) continue;
         if (TextList* items = ItemsOfKind(run, kind)) {
             if (!Trim(first).empty() && rest.empty()) items->push_back(first);
+        } else if (kind == "RENAME" && !Trim(first).empty()) {
+            run.renames.emplace_back(first, rest);
         } else if (kind == "SHARED" && !Trim(rest).empty()) {
             const int count = StrToIntDef(first, -1);
             if (count >= 0) run.shared.emplace_back(rest, static_cast<unsigned>(count));
@@ -183,6 +185,10 @@ Text ServerDoneLine(const Text& file) {
 
 Text FontDoneLine(const Text& file) {
     return UninstalledLine("FONT|" + file);
+}
+
+Text RenameTakenLine(const Text& from, const Text& to) {
+    return UninstalledLine("RENAME|" + from + "|" + to);
 }
 
 bool IsPlainFileName(const Text& name) {

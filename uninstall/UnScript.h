@@ -103,7 +103,9 @@ bool ParseContainerThing(const Text& thing, Text& kind, Text& file, Text& sectio
 //   layers, and what that decided for the machine (putBack "1": the thing to hold `state`);
 // - "SHARED|count|file": the file's shared count lowered to `count`;
 // - "FILE|file": the file taken, or what was there put back (or left for the restart);
-// - "OCX|file", "FONT|file": the COM server unregistered, the font's resource removed.
+// - "OCX|file", "FONT|file": the COM server unregistered, the font's resource removed;
+// - "RENAME|from|to": a rename of the next start's taken out (noted before it is): a move
+//   aside it held never happened.
 struct EarlierRun {
     struct LayerDone {
         Text thing;
@@ -113,6 +115,7 @@ struct EarlierRun {
     std::vector<LayerDone> layers;
     std::vector<std::pair<Text, unsigned>> shared; // file, the count it was lowered to
     TextList files, servers, fonts;
+    std::vector<std::pair<Text, Text>> renames; // from, to ("" for a deletion)
 
     const LayerDone* Layer(const Text& thing) const;
     const unsigned* SharedCountOf(const Text& file) const;
@@ -130,6 +133,7 @@ Text SharedDoneLine(const Text& file, unsigned count);
 Text FileDoneLine(const Text& file);
 Text ServerDoneLine(const Text& file);
 Text FontDoneLine(const Text& file);
+Text RenameTakenLine(const Text& from, const Text& to);
 
 // The extension library and the auto-update program are named by file name only: a name that
 // could reach outside the uninstaller's folder is refused.

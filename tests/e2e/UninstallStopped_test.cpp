@@ -17,6 +17,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -245,6 +246,56 @@ TEST(StoppedInTheFileStage, RunAgainPutsBackTheRest) {
     EXPECT_EQ(zktest::ReadBytes(p.root + "\\canary.txt"), kCanary);
     zktest::RemoveScratch(other);
     ForgetLayers(things);
+}
+
+// Another program's library in use at the installation: its replacement and its move aside
+// wait for a restart that does not come, and the user saves a file of the kept name meanwhile.
+// The uninstall is ended once it has taken those renames out of the next start's (the product's
+// files and the stages' pauses follow, so the kill lands before its end); the run again leaves
+// the library and the user's file as they are, whether or not the first run had come to them.
+TEST(StoppedAfterTheRenames, RunAgainKeepsTheFileThatNeverMoved) {
+    constexpr int kOwn = 20;
+    Package p("stop_renames");
+    const std::string other = p.root + "\\OtherApp", lib = other + "\\x.dll";
+    CreateDirectoryA(other.c_str(), nullptr);
+    MakeTheirs(lib, "their library");
+    MakeTheirs(other + "\\canary.txt", kCanary);
+    std::string own;
+    for (int i = 0; i < kOwn; ++i) {
+        const std::string file = "own" + std::to_string(i) + ".txt";
+        p.Source(file, "the product's " + file);
+        own += (i ? "|" : "") + file;
+    }
+    p.Source("x.dll", "the product's library");
+    p.Script(SilentScript(p, Group(kOwn + 1) + Line("SET_SUB_DIR", "<Application Folder>") +
+                                 Line("SET_COPY_FILES", own) + Line("SET_SUB_DIR", other) +
+                                 Line("SET_COPY_FILES", "x.dll")));
+    std::vector<std::string> before = FolderState(other);
+    const PendingRenames renames;
+    const auto pendingOf = [&](const std::string& folder) {
+        return renames.Read().find(zk::UpperCase(folder) + "\\") != std::string::npos;
+    };
+    {
+        HANDLE held = CreateFileA(lib.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        ASSERT_EQ(RunSetup(p), 0);
+        CloseHandle(held); // its program ends; no restart comes
+    }
+    ASSERT_TRUE(pendingOf(other)) << "the move aside does not wait for the restart";
+    ASSERT_TRUE(zktest::WriteBytes(other + "\\zk0.old", "the user's notes"));
+    before.push_back(other + "\\zk0.old: " + FileState(other + "\\zk0.old"));
+    std::sort(before.begin(), before.end());
+
+    ASSERT_TRUE(UninstallKilledWhen(p, [&] { return !pendingOf(other); }));
+    UninstallAgain(p, "UnInstall.exe");
+    ExpectLines(FolderState(other), before, "the other program's folder");
+    EXPECT_FALSE(pendingOf(other)) << "a rename of the product's stays for the next start";
+    EXPECT_FALSE(pendingOf(p.app));
+    EXPECT_EQ(Owners(zk::FileLayerThing(lib)), "");
+    EXPECT_TRUE(zktest::WaitRemoved(p.app));
+    EXPECT_EQ(zktest::ReadBytes(p.root + "\\canary.txt"), kCanary);
+    zktest::RemoveScratch(p.root);
 }
 
 } // namespace

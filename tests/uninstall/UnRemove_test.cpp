@@ -64,6 +64,53 @@ struct RunningCopy {
     }
 };
 
+// The session manager's renames for the next start, set by a test and put back as they were.
+class SessionRenames {
+  public:
+    SessionRenames()
+        : key_(
+              OpenRegPath("HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Session Manager",
+                          KEY_QUERY_VALUE | KEY_SET_VALUE)) {
+        had_ = key_ && RegReadRaw(key_.get(), kName, type_, before_);
+    }
+    ~SessionRenames() {
+        if (had_)
+            Write(before_);
+        else if (key_)
+            RegDeleteValueA(key_.get(), kName);
+    }
+    SessionRenames(const SessionRenames&) = delete;
+    SessionRenames& operator=(const SessionRenames&) = delete;
+
+    bool Open() const { return static_cast<bool>(key_); }
+    // Source and target strings in turn, as PendingFileRenameOperations holds them.
+    void Set(const std::vector<std::string>& strings) const {
+        if (strings.empty()) {
+            RegDeleteValueA(key_.get(), kName);
+            return;
+        }
+        std::string v;
+        for (const std::string& s : strings) v += s + '\0';
+        Write(v + '\0');
+    }
+    // False when there is no value.
+    bool Read(std::string& value) const {
+        DWORD type = 0;
+        return RegReadRaw(key_.get(), kName, type, value);
+    }
+
+  private:
+    static constexpr const char* kName = "PendingFileRenameOperations";
+    void Write(const std::string& v) const {
+        RegSetValueExA(key_.get(), kName, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(v.data()),
+                       static_cast<DWORD>(v.size()));
+    }
+    UniqueKey key_;
+    bool had_ = false;
+    DWORD type_ = 0;
+    std::string before_;
+};
+
 } // namespace
 
 TEST(RemoveFileItem, SpellingsProtectionAndOwnFile) {
@@ -543,42 +590,50 @@ TEST(PendingRenames, TheProductsStagedReplacementsAreTakenOut) {
     WriteBytes(other + "\\zk0.tmp", "another product's");
     const TextList items = {target, ShortName(staged)}; // any spelling of the script's item
 
-    UniqueKey session =
-        OpenRegPath("HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Session Manager",
-                    KEY_QUERY_VALUE | KEY_SET_VALUE);
-    ASSERT_TRUE(session);
-    const char* name = "PendingFileRenameOperations";
-    DWORD type = 0;
-    std::string before;
-    const bool had = RegReadRaw(session.get(), name, type, before);
-    const auto pendingWith = [&](const std::vector<std::string>& strings) {
-        std::string v;
-        for (const std::string& s : strings) v += s + '\0';
-        v += '\0';
-        RegSetValueExA(session.get(), name, 0, REG_MULTI_SZ,
-                       reinterpret_cast<const BYTE*>(v.data()), static_cast<DWORD>(v.size()));
-    };
+    SessionRenames session;
+    ASSERT_TRUE(session.Open());
     const PendingRenamePlace nt{true, ""};
-    pendingWith({"\\??\\" + other + "\\zk0.tmp", "!\\??\\" + other + "\\x.exe",
-                 "\\??\\" + UpperCase(staged), "!\\??\\" + target, "\\??\\" + other + "\\gone.txt",
-                 ""});
-    PendingRenames taken;
-    EXPECT_NE(DropPendingRenamesOf(items, nt, &taken).find("taken out"), Text::npos);
+    const std::vector<std::string> pending = {
+        "\\??\\" + other + "\\zk0.tmp",  "!\\??\\" + other + "\\x.exe",
+        "\\??\\" + UpperCase(staged),    "!\\??\\" + target,
+        "\\??\\" + other + "\\gone.txt", ""};
+    const std::string others = "\\??\\" + other + "\\zk0.tmp" + '\0' + "!\\??\\" + other +
+                               "\\x.exe" + '\0' + "\\??\\" + other + "\\gone.txt" + '\0' + '\0' +
+                               '\0';
+    // A note that cannot be written leaves them all where they are; they come to the caller all
+    // the same, by the items' canonical paths: their moves have not happened.
+    session.Set(pending);
+    std::string now;
+    ASSERT_TRUE(session.Read(now));
+    const std::string all = now;
+    PendingRenames offered, taken;
+    const auto refuse = [&](const PendingRenames& renames) {
+        offered = renames;
+        return false;
+    };
+    EXPECT_NE(DropPendingRenamesOf(items, nt, &taken, refuse).find("not noted"), Text::npos);
+    ASSERT_TRUE(session.Read(now));
+    EXPECT_EQ(now, all);
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0].from, staged);
+    ASSERT_EQ(taken.size(), 1u);
+    // Noted first: the note sees them still pending, then they go.
+    taken.clear();
+    const auto note = [&](const PendingRenames& renames) {
+        offered = renames;
+        return session.Read(now) && now == all;
+    };
+    EXPECT_NE(DropPendingRenamesOf(items, nt, &taken, note).find("taken out"), Text::npos);
+    ASSERT_EQ(offered.size(), 1u);
     ASSERT_EQ(taken.size(), 1u);
     EXPECT_EQ(taken[0].from, staged) << "named by the item's canonical path";
     EXPECT_EQ(taken[0].to, target);
-    std::string now;
-    ASSERT_TRUE(RegReadRaw(session.get(), name, type, now));
-    EXPECT_EQ(now, "\\??\\" + other + "\\zk0.tmp" + '\0' + "!\\??\\" + other + "\\x.exe" + '\0' +
-                       "\\??\\" + other + "\\gone.txt" + '\0' + '\0' + '\0');
-    pendingWith({"\\??\\" + staged, "!\\??\\" + target});
+    ASSERT_TRUE(session.Read(now));
+    EXPECT_EQ(now, others);
+    session.Set({"\\??\\" + staged, "!\\??\\" + target});
     DropPendingRenamesOf(items, nt);
-    EXPECT_FALSE(RegReadRaw(session.get(), name, type, now)) << "nothing else was pending";
+    EXPECT_FALSE(session.Read(now)) << "nothing else was pending";
     EXPECT_NE(DropPendingRenamesOf(items, nt).find("no pending"), Text::npos);
-    if (had)
-        RegSetValueExA(session.get(), name, 0, REG_MULTI_SZ,
-                       reinterpret_cast<const BYTE*>(before.data()),
-                       static_cast<DWORD>(before.size()));
 
     // 9x: by short names, a line of its own in [Rename]; other sections keep their lines.
     const PendingRenamePlace nine{false, dir + "\\WININIT.INI"};
@@ -975,6 +1030,7 @@ TEST(RunJournal, NotesReadBackFromPlainAndScrambledScripts) {
                 RunJournal journal(script, {});
                 EXPECT_TRUE(journal.Note(FileDoneLine("C:\\P\\a.txt")));
                 EXPECT_TRUE(journal.Note(SharedDoneLine("C:\\P\\s.dll", 4)));
+                EXPECT_TRUE(journal.Note(RenameTakenLine("C:\\P\\a.txt", "C:\\P\\zk0.old")));
             }
             const Text what = Text(scrambled ? "scrambled" : "plain") + (*end ? "" : ", no end");
             EXPECT_EQ(IsScrambled(zktest::ReadBytes(script)), scrambled) << what;
@@ -984,6 +1040,9 @@ TEST(RunJournal, NotesReadBackFromPlainAndScrambledScripts) {
             EXPECT_TRUE(run.FileDone("C:\\P\\a.txt")) << what;
             ASSERT_TRUE(run.SharedCountOf("C:\\P\\s.dll")) << what;
             EXPECT_EQ(*run.SharedCountOf("C:\\P\\s.dll"), 4u) << what;
+            EXPECT_EQ(run.renames,
+                      (std::vector<std::pair<Text, Text>>{{"C:\\P\\a.txt", "C:\\P\\zk0.old"}}))
+                << what;
         }
     }
     zktest::RemoveScratch(dir);
@@ -1032,6 +1091,72 @@ TEST(RunJournal, ASharedCountIsLoweredOnlyOnce) {
         bool isNumber = false;
         EXPECT_EQ(ReadRegValueAsText(SharedDllsKey, file, isNumber), c.countAfter) << c.name;
         DeleteRegValue(SharedDllsKey, file);
+    }
+    zktest::RemoveScratch(dir);
+}
+
+// Another program's x.dll in use at the installation: the product's replacement (zk1.tmp) and
+// the move of x.dll aside to zk0.old wait for the next start, and the user saves a zk0.old of
+// their own meanwhile. The run notes those renames before it takes them out; one stopped after
+// leaves the notes to the run again. Either way x.dll never moved, and both files stay; a note
+// that cannot be written leaves the renames for the next start, which changes nothing here.
+// Notes a later installation wrote lines after (it moved x.dll aside itself) count no more.
+TEST(RunJournal, RenamesAreNotedBeforeTheyAreTakenOut) {
+    const Text dir = zktest::ScratchDir("unremove_journal_renames");
+    const Text script = dir + "\\UnInstall.txt", own = dir + "\\UnInstall.exe";
+    const Text target = dir + "\\x.dll", kept = dir + "\\zk0.old", staged = dir + "\\zk1.tmp";
+    const Text noted = RenameTakenLine(target, kept) + RenameTakenLine(staged, target);
+    struct Case {
+        const char* name;
+        Text notes;      // what a stopped run noted, and what an installation wrote after
+        bool pending;    // the renames still wait for the next start
+        bool unwritable; // the script is held: no note can be written
+        const char *targetBefore, *keptBefore, *targetAfter, *keptAfter; // "": none
+        size_t notedAfter; // the renames the script notes after the run
+    };
+    const Case cases[] = {
+        {"taken", "", true, false, "theirs", "the user's", "theirs", "the user's", 2},
+        {"not noted", "", true, true, "theirs", "the user's", "theirs", "the user's", 0},
+        {"taken by the stopped run", noted, false, false, "theirs", "the user's", "theirs",
+         "the user's", 2},
+        {"installed again since", noted + "\r\n", false, false, "the product's", "theirs", "theirs",
+         "", 0},
+    };
+    SessionRenames session;
+    ASSERT_TRUE(session.Open());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteBytes(script, "PROG_NAME=P\r\nRESTORE_FILE(|" + target + "|" + kept +
+                                           "|);\r\nREMOVE_FILE(" + target + ");\r\nREMOVE_FILE(" +
+                                           staged + ");\r\n" + c.notes));
+        ASSERT_TRUE(WriteBytes(target, c.targetBefore));
+        ASSERT_TRUE(WriteBytes(kept, c.keptBefore));
+        ASSERT_TRUE(WriteBytes(staged, "the product's"));
+        session.Set(c.pending ? std::vector<std::string>{"\\??\\" + target, "\\??\\" + kept,
+                                                         "\\??\\" + staged, "!\\??\\" + target}
+                              : std::vector<std::string>{});
+        const UninstallWorkLists lists = ParseUninstallScript(LoadUninstallScript(script));
+        {
+            UniqueFile held(c.unwritable
+                                ? CreateFileA(script.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                              nullptr, OPEN_EXISTING, 0, nullptr)
+                                : INVALID_HANDLE_VALUE);
+            RunJournal journal(script, ParseEarlierRun(lists[WorkList::Uninstalled]));
+            RemovalContext ctx = MakeRemovalContext(lists, own);
+            ctx.journal = &journal;
+            RemovalRun run(lists, ctx, nullptr);
+            EXPECT_TRUE(run.Perform({}, ""));
+        }
+        EXPECT_EQ(zktest::ReadBytes(target), c.targetAfter);
+        EXPECT_EQ(zktest::ReadBytes(kept), c.keptAfter);
+        EXPECT_FALSE(Exists(staged));
+        std::string now;
+        EXPECT_EQ(session.Read(now) && now.find(dir) != std::string::npos,
+                  c.pending && c.unwritable)
+            << "the renames left for the next start";
+        const UninstallWorkLists after = ParseUninstallScript(LoadUninstallScript(script));
+        const EarlierRun notes = ParseEarlierRun(after[WorkList::Uninstalled]);
+        EXPECT_EQ(notes.renames.size(), c.notedAfter);
     }
     zktest::RemoveScratch(dir);
 }

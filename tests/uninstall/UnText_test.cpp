@@ -149,17 +149,20 @@ TEST(UninstallScriptReader, EarlierRunsNotesCountOnlyAfterTheLastOtherLine) {
         "PROG_NAME=P\r\n"
         "REMOVE_FILE(C:\\P\\x.dll);\r\n" +
         FileDoneLine("C:\\P\\void.dll") + LayerDoneLine("ENV|U|VOID", false, "") +
+        RenameTakenLine("C:\\P\\void.dll", "C:\\P\\zk9.old") +
         SharedDoneLine("C:\\S\\kept.dll", 3) + "REMOVE_FILE(C:\\P\\y.dll);\r\n" +
         FileDoneLine("C:\\P\\blank.dll") + "\r\n" + LayerDoneLine("INI|C:\\a.ini|S|K", false, "") +
         LayerDoneLine("FILE|C:\\P\\x.dll", true, "C:\\P\\zk0.old") +
         SharedDoneLine("C:\\S\\c.dll", 2) + SharedDoneLine("C:\\S\\c.dll", 0) +
         FileDoneLine("C:\\P\\x.dll") + ServerDoneLine("C:\\P\\s.ocx") +
-        FontDoneLine("C:\\P\\f.ttf") +
+        FontDoneLine("C:\\P\\f.ttf") + RenameTakenLine("C:\\P\\x.dll", "C:\\P\\zk0.old") +
+        RenameTakenLine("C:\\P\\zk1.tmp", "C:\\P\\x.dll") + RenameTakenLine("C:\\P\\gone.txt", "") +
         "UNINSTALLED(LAYER|2|C:\\x|FILE|C:\\bad);\r\n"
         "UNINSTALLED(LAYER|1|no thing);\r\n"
         "UNINSTALLED(SHARED|-1|C:\\bad);\r\n"
         "UNINSTALLED(SHARED|1|);\r\n"
         "UNINSTALLED(FILE|);\r\n"
+        "UNINSTALLED(RENAME| |C:\\bad);\r\n"
         "UNINSTALLED(SOMETHING|C:\\bad);\r\n"
         "UNINSTALLED();\r\n");
     const UninstallWorkLists lists = ParseUninstallScript(lines);
@@ -188,6 +191,10 @@ TEST(UninstallScriptReader, EarlierRunsNotesCountOnlyAfterTheLastOtherLine) {
     EXPECT_TRUE(run.ServerDone("C:\\P\\S.OCX"));
     EXPECT_FALSE(run.FileDone("C:\\P\\s.ocx"));
     EXPECT_TRUE(run.FontDone("C:\\P\\f.ttf"));
+    const std::vector<std::pair<Text, Text>> renames = {{"C:\\P\\x.dll", "C:\\P\\zk0.old"},
+                                                        {"C:\\P\\zk1.tmp", "C:\\P\\x.dll"},
+                                                        {"C:\\P\\gone.txt", ""}};
+    EXPECT_EQ(run.renames, renames);
 }
 
 TEST(UninstallScriptReader, RecordsOfWhatWasThereFirstOneWinsMalformedOnesLeftOut) {
