@@ -82,8 +82,10 @@ std::string Group(int files) {
 // ended at a moment of its stages (its shared count already lowered).
 struct StackedMoment {
     const char* name;
-    // Holds once the upper product's uninstall has got that far, given the lower one's value.
-    bool (*reached)(const std::string& key, const std::string& file, const std::string& lower);
+    // Holds once the upper product's uninstall has got that far, given the lower one's value
+    // and how many kept files lay beside the file when it began.
+    bool (*reached)(const std::string& key, const std::string& file, const std::string& lower,
+                    int kept);
     // The user installs the product again after the stop, instead of the run again.
     bool installedAgain = false;
 };
@@ -92,10 +94,23 @@ void PrintTo(const StackedMoment& m, std::ostream* os) {
     *os << m.name;
 }
 
-// Its files are back (the one that was there holds the lower product's bytes again): the
-// stages without items and their pauses follow before the registry stage.
-bool BetweenTheStages(const std::string&, const std::string& file, const std::string& lower) {
-    return zktest::ReadBytes(file) == lower;
+// The files named ".old" in the file's folder. Looked at without opening any file: a look that
+// opens the file would hold it open now and then, and the uninstall would find it in use.
+int KeptBeside(const std::string& file) {
+    int n = 0;
+    WIN32_FIND_DATAA fd;
+    HANDLE find = FindFirstFileA((file.substr(0, file.rfind('\\')) + "\\*.old").c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    do ++n;
+    while (FindNextFileA(find, &fd));
+    FindClose(find);
+    return n;
+}
+
+// Its files are back (the lower product's file came back from its kept name): the stages
+// without items and their pauses follow before the registry stage.
+bool BetweenTheStages(const std::string&, const std::string& file, const std::string&, int kept) {
+    return KeptBeside(file) < kept && GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 const StackedMoment kStackedMoments[] = {
@@ -103,7 +118,7 @@ const StackedMoment kStackedMoments[] = {
     {"between_the_stages_installed_again", BetweenTheStages, true},
     // The registry value is the lower product's again: in the registry stage.
     {"in_the_registry_stage",
-     [](const std::string& key, const std::string&, const std::string& lower) {
+     [](const std::string& key, const std::string&, const std::string& lower, int) {
          return ValueState(key, "Pre") == "1:" + zk::BytesToHexList(Sz(lower));
      }},
 };
@@ -180,7 +195,10 @@ TEST_P(StoppedAboveAnother, RunAgainLeavesTheLowerProductAsItStood) {
     Install(upper, "fromB");
     ASSERT_EQ(zktest::ReadBytes(tool), "fromB");
 
-    ASSERT_TRUE(UninstallKilledWhen(upper, [&] { return GetParam().reached(key, tool, "fromA"); }));
+    const int kept = KeptBeside(tool);
+    ASSERT_TRUE(
+        UninstallKilledWhen(upper, [&] { return GetParam().reached(key, tool, "fromA", kept); }));
+    EXPECT_EQ(zktest::ReadBytes(tool), "fromA") << "the lower product's file back";
     if (GetParam().installedAgain) {
         upper.Stock();
         Install(upper, "fromB");
@@ -224,16 +242,7 @@ TEST(StoppedInTheFileStage, RunAgainPutsBackTheRest) {
     p.Script(
         SilentScript(p, Group(kFiles) + Line("SET_SUB_DIR", other) + Line("SET_COPY_FILES", list)));
     ASSERT_EQ(RunSetup(p, 120000), 0);
-    const auto keptLeft = [&] {
-        int n = 0;
-        WIN32_FIND_DATAA fd;
-        HANDLE find = FindFirstFileA((other + "\\*.old").c_str(), &fd);
-        if (find == INVALID_HANDLE_VALUE) return 0;
-        do ++n;
-        while (FindNextFileA(find, &fd));
-        FindClose(find);
-        return n;
-    };
+    const auto keptLeft = [&] { return KeptBeside(other + "\\f0.txt"); };
     ASSERT_EQ(keptLeft(), kFiles);
 
     ASSERT_TRUE(UninstallKilledWhen(p, [&] { return keptLeft() <= kFiles / 2; }));
