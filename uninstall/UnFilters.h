@@ -39,23 +39,4 @@ TextList RemoveDirsAboveOwnDir(const ProtectionLists& p, const TextList& removeD
 // A registry row whose uninstall action is "Remove Key" of a key IsProtectedRegistryKey refuses.
 bool IsRefusedRegistryRow(const Text& row);
 
-// A rename the system was to do at its next start, its paths without the "\??\" and "!"
-// marks; `to` is empty (or "NUL" on 9x) for a deletion.
-struct PendingRename {
-    Text from, to;
-};
-using PendingRenames = std::vector<PendingRename>;
-
-// The renames the system does at its next start, without those that would bring one of
-// `files` (the script's REMOVE_FILE items, canonical) in: a replacement this product staged
-// for a file in use would otherwise come back after the uninstallation. `changed` tells
-// whether one was taken out; `taken`, when given, gets those.
-// PendingFileRenameOperations (REG_MULTI_SZ): pairs of source and target, each "\??\" path.
-std::string WithoutPendingRenamesFrom(const std::string& multiSz, const TextList& files,
-                                      bool& changed, PendingRenames* taken = nullptr);
-// WININIT.INI of the 9x family: [Rename] lines "target=source" by short names, which `files`
-// then holds as well.
-Text WithoutWininitRenamesFrom(const Text& ini, const TextList& files, bool& changed,
-                               PendingRenames* taken = nullptr);
-
 } // namespace zk

@@ -3,6 +3,7 @@
 // shared count, a COM server, a font, an execute item) behind the protection filters.
 // Every path is made canonical before any filter sees it; a relative path is refused.
 #pragma once
+#include "RenameText.h"
 #include "UnFilters.h"
 #include "UnJournal.h"
 #include "UnScript.h"
