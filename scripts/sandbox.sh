@@ -10,7 +10,7 @@
 # sandbox starts as a copy of it.
 # Usage: sandbox.sh BUILD_DIR            sandbox 0 (build/sandbox)
 #        sandbox.sh BUILD_DIR pool [N]   N sandboxes (ZK_SANDBOXES, else nproc), brought up side
-#                                        by side, and ctest's resource spec file of them
+#                                        by side, and ctest's resource file of them
 #                                        (build/sandbox-pool.json)
 #        sandbox.sh BUILD_DIR slot K     sandbox K
 #        sandbox.sh BUILD_DIR stop       ends every sandbox's wineserver and display and

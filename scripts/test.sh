@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
 build=$root/build
-# A sandbox for each test that runs at once; ctest hands them out by the pool's spec file.
+# A sandbox for each test that runs at once; ctest hands them out by the pool's resource file.
 jobs=${ZK_SANDBOXES:-$(nproc)}
 if [ "${CI:-}" = true ]; then
   # Nothing of the sandboxes may outlive the run.
