@@ -464,11 +464,8 @@ ItemResult PutBackAtRestart(const RemovalContext& ctx, const Text& file, const T
 // Where the file that was there comes back: the target, under the name its record gives as it
 // stood on the disk (the product may spell it in another case).
 Text PutBackPath(const RemovalContext& ctx, const Text& file) {
-    const Text recorded = ctx.former.KeptTargetOf(file);
-    const size_t cut = LastCharOf(file, "\\"), at = LastCharOf(recorded, "\\/");
-    if (cut == Text::npos || at == Text::npos) return file;
-    const Text name = recorded.substr(at + 1);
-    return TextEquals(name, file.substr(cut + 1)) ? file.substr(0, cut + 1) + name : file;
+    const Text name = NamePart(ctx.former.KeptTargetOf(file));
+    return !name.empty() && TextEquals(name, NamePart(file)) ? FolderPart(file) + name : file;
 }
 
 // The product's file goes and the one that was there comes back under its name. When none of
