@@ -67,10 +67,11 @@ sandbox_up=true
 # shellcheck disable=SC1091
 . "$build/sandbox/env"
 read -r -a runas <<< "$ZK_RUNAS"
+read -r -a wine <<< "$ZK_WINE"
 step "Setup folder (scripts/demo-pack.sh build)"
 "$root/scripts/demo-pack.sh" "$build"
 
-wine_() { "${runas[@]}" "$WINELOADER" "$@" 2>/dev/null | tr -d '\r'; }
+wine_() { "${wine[@]}" "$@" 2>/dev/null | tr -d '\r'; }
 # Windows texts come in the ANSI code page of the demo's languages; the terminal reads UTF-8.
 ui() { wine_ 'T:\bin\uidriver.exe' "$@" | iconv -f CP1252 -t UTF-8; }
 unix_path() { # C:\a\b -> the file in the prefix
@@ -96,7 +97,7 @@ reg_value() { # key value-name ("(Default)": the key's own value): the data, emp
   [ "$name" = "(Default)" ] && { name='\(Default\)'; args=(/ve); }
   LC_ALL=C wine_ reg query "$1" "${args[@]}" | sed -nE "s/^ +$name +REG_[A-Z_]+ +//p" || true
 }
-reg_key_exists() { LC_ALL=C "${runas[@]}" "$WINELOADER" reg query "$1" >/dev/null 2>&1; }
+reg_key_exists() { LC_ALL=C "${wine[@]}" reg query "$1" >/dev/null 2>&1; }
 
 # Every Wine process the demo starts itself; ended by their ids when the demo stops early.
 started=()
@@ -115,7 +116,7 @@ start_program() {
     prog=${line%% *}; args=${line#"$prog"}
   fi
   read -r -a argv <<< "$args"
-  (cd "$out" && exec "${runas[@]}" "$WINELOADER" "$prog" "${argv[@]}" </dev/null \
+  (cd "$out" && exec "${wine[@]}" "$prog" "${argv[@]}" </dev/null \
      >>"$out/programs.log" 2>&1) &
   last_pid=$!
   started+=("$last_pid")

@@ -38,6 +38,12 @@ runas=()
 if [ "$(id -u)" = 0 ] && id zsandbox >/dev/null 2>&1; then
   runas=(setpriv --reuid=zsandbox --regid=zsandbox --init-groups --)
 fi
+# How a Windows program of the sandbox starts: as the sandbox user, and with the address space's
+# randomisation off (inherited by every process it starts). The host places the 64-bit loader's
+# heap anywhere in a gigabyte above it, now and then over the page Wine must map at 0x7ffe0000
+# for every process: that process then ends with 1 before its first instruction, saying nothing
+# (its "failed to map the shared user data" is an error line WINEDEBUG=-all keeps quiet).
+wine_cmd=("${runas[@]}" setarch -R "$loader")
 own() { # [chown options] path...: gives the paths to the sandbox user
   [ ${#runas[@]} -gt 0 ] || return 0
   local opts=()
@@ -169,13 +175,14 @@ export WINEDLLOVERRIDES='winemenubuilder.exe=d'
 export LANG=C.UTF-8
 export ZK_BUILD='$build'
 export ZK_RUNAS='${runas[*]}'
+export ZK_WINE='${wine_cmd[*]}'
 export DISPLAY=:$display
 ENV
 mv -f "$sbx/env.new" "$sbx/env"
 # shellcheck disable=SC1091
 . "$sbx/env"
 
-wrun() { "${runas[@]}" "$WINELOADER" "$@"; }
+wrun() { "${wine_cmd[@]}" "$@"; }
 
 # Wine draws the title bars' minimise, maximise and close buttons as glyphs of its Marlett
 # font (Debian's fonts-wine). This Wine does not look in the package's folder, only in the
@@ -301,7 +308,7 @@ build_hold_exe() {
 hold_desktop() {
   lives "$sbx/hold.pid" hold && return
   build_hold_exe
-  setsid "${runas[@]}" "$WINELOADER" 'T:\sandbox-hold.exe' </dev/null >/dev/null 2>&1 8>&- &
+  setsid "${wine_cmd[@]}" 'T:\sandbox-hold.exe' </dev/null >/dev/null 2>&1 8>&- &
   proc_key $! > "$sbx/hold.pid"
 }
 hold_desktop

@@ -120,7 +120,11 @@ std::string RunUninstaller(const Package& p, const std::string& command, long* e
     zkui::Program un = zkui::Start(command, "", p.app);
     HWND box = zkui::FindTopWindow(ids::MsgBoxClass, "", un.Pid());
     if (!box) {
-        ADD_FAILURE() << "no confirmation";
+        // Whether it ended (and how) or hangs tells a start that failed from a slow one.
+        const long code = un.Wait(0);
+        ADD_FAILURE() << "no confirmation: "
+                      << (code == -1 ? "the uninstaller still runs"
+                                     : "the uninstaller ended with " + std::to_string(code));
         return {};
     }
     zkui::Click(zkui::ChildById(box, ids::MsgBoxButton1));
