@@ -48,10 +48,14 @@ Text WithoutNtPrefix(const Text& path) {
     return StartsText("\\??\\", path) ? path.substr(4) : path;
 }
 
-// A path as a rename names it: without "\??\" and a replacement's "!".
-Text RenamedPath(Text path) {
-    if (!path.empty() && path[0] == '!') path.erase(0, 1);
-    return Trim(WithoutNtPrefix(path));
+// A target as the list stores it without its marks: a replacement's "!" and "\??\".
+Text Unmarked(const Text& path) {
+    return WithoutNtPrefix(StartsText("!", path) ? path.substr(1) : path);
+}
+
+// A path as a rename names it: without its marks and blanks.
+Text RenamedPath(const Text& path) {
+    return Trim(Unmarked(path));
 }
 
 void AddPath(TextList& paths, const Text& path) {
@@ -97,9 +101,7 @@ std::string WithoutPendingRenamesFrom(const std::string& multiSz, const TextList
             return;
         }
         changed = true;
-        if (taken)
-            taken->push_back(
-                {from, WithoutNtPrefix(StartsText("!", target) ? target.substr(1) : target)});
+        if (taken) taken->push_back({from, Unmarked(target)});
     });
     return changed ? (kept.empty() ? kept : kept + '\0') : multiSz;
 }

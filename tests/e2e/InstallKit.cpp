@@ -266,13 +266,23 @@ std::vector<std::string> RunSetupAnswering(const std::string& exe, const std::st
 }
 
 namespace {
+constexpr const char* kSessionManager = "System\\CurrentControlSet\\Control\\Session Manager";
 constexpr const char* kPendingName = "PendingFileRenameOperations";
+} // namespace
+
+std::string StoredPendingRenames() {
+    std::string data(1 << 20, '\0');
+    DWORD size = static_cast<DWORD>(data.size());
+    if (RegGetValueA(HKEY_LOCAL_MACHINE, kSessionManager, kPendingName, RRF_RT_REG_MULTI_SZ,
+                     nullptr, data.data(), &size) != ERROR_SUCCESS)
+        return {};
+    data.resize(size);
+    return data;
 }
 
 PendingRenames::PendingRenames() {
-    RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0,
-                  KEY_QUERY_VALUE | KEY_SET_VALUE, &key_);
-    before_ = Raw();
+    RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key_);
+    before_ = StoredPendingRenames();
 }
 
 PendingRenames::~PendingRenames() {
@@ -285,18 +295,8 @@ PendingRenames::~PendingRenames() {
     RegCloseKey(key_);
 }
 
-std::string PendingRenames::Raw() const {
-    std::string data(65536, '\0');
-    DWORD size = static_cast<DWORD>(data.size()), type = 0;
-    if (RegQueryValueExA(key_, kPendingName, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
-                         &size) != ERROR_SUCCESS)
-        return {};
-    data.resize(size);
-    return data;
-}
-
 std::string PendingRenames::Read() const {
-    return zk::UpperCase(Raw());
+    return zk::UpperCase(StoredPendingRenames());
 }
 
 std::string ValueState(const std::string& key, const std::string& name) {

@@ -112,6 +112,9 @@ std::vector<std::string> FolderState(const std::string& folder);
 std::vector<std::string> RunSetupAnswering(const std::string& exe, const std::string& dir,
                                            long& exitCode);
 
+// The session manager's renames for the next start as stored (a list of texts each ended by a
+// zero); "" when there are none.
+std::string StoredPendingRenames();
 // The session manager's renames for the next start: read (upper case), and put back as they
 // were when the object goes, so that no test leaves renames for the sandbox's next start.
 class PendingRenames {
@@ -123,7 +126,6 @@ class PendingRenames {
     std::string Read() const;
 
   private:
-    std::string Raw() const;
     HKEY key_ = nullptr;
     std::string before_;
 };

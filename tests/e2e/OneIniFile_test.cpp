@@ -23,12 +23,6 @@ std::string WindowsDir() {
     return std::string(dir, n);
 }
 
-std::string ShortPath(const std::string& path) {
-    char shortPath[MAX_PATH];
-    const DWORD n = GetShortPathNameA(path.c_str(), shortPath, MAX_PATH);
-    return n > 0 && n < MAX_PATH ? std::string(shortPath, n) : std::string();
-}
-
 // The two files of a case (the one that was there, the one that was not) and how each product
 // spells the folder they lie in ("" : the bare name).
 struct Files {
@@ -61,7 +55,7 @@ const SpellingCase kSpellings[] = {
      [](const std::string& scratch, const std::string&) {
          const std::string folder = scratch + "\\Settings Of The Product";
          CreateDirectoryA(folder.c_str(), nullptr);
-         return Files{folder, "user.ini", "new.ini", folder, ShortPath(folder)};
+         return Files{folder, "user.ini", "new.ini", folder, zktest::ShortPath(folder)};
      }},
 };
 

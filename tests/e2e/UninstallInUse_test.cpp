@@ -23,12 +23,7 @@ constexpr char kSessionManager[] = "System\\CurrentControlSet\\Control\\Session 
 
 // The renames for the next start, upper case, each string of the list on a line of its own.
 std::string PendingRenames() {
-    std::string data(1 << 20, '\0');
-    DWORD size = static_cast<DWORD>(data.size());
-    if (RegGetValueA(HKEY_LOCAL_MACHINE, kSessionManager, "PendingFileRenameOperations",
-                     RRF_RT_REG_MULTI_SZ, nullptr, data.data(), &size) != ERROR_SUCCESS)
-        return {};
-    data.resize(size);
+    std::string data = StoredPendingRenames();
     for (char& c : data)
         if (c == '\0') c = '\n';
     return zk::UpperCase(data);

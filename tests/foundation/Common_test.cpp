@@ -12,12 +12,6 @@ using namespace zk;
 
 namespace {
 
-std::string ShortPath(const std::string& path) {
-    char buf[MAX_PATH];
-    DWORD n = GetShortPathNameA(path.c_str(), buf, MAX_PATH);
-    return n && n < MAX_PATH ? std::string(buf, n) : std::string();
-}
-
 std::string ShellFolder(const char* root, const char* name) {
     return RegPathReadString(std::string(root) +
                                  "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\"
@@ -57,7 +51,7 @@ TEST(CanonicalizePath, ResolvesEveryFormOfOneFolderToOneText) {
     std::string dir = zktest::ScratchDir("CommonCanon");
     std::string longDir = dir + "\\A Long Folder Name";
     ASSERT_TRUE(CreateDirectoryA(longDir.c_str(), nullptr));
-    std::string shortDir = ShortPath(longDir);
+    std::string shortDir = zktest::ShortPath(longDir);
     ASSERT_FALSE(shortDir.empty());
     ASSERT_NE(shortDir, longDir);
     const std::string win = GetWindowsDir(false);
@@ -94,7 +88,7 @@ TEST(PathIdentity, IsTheCanonicalFormInUpperCase) {
     const std::string dir = zktest::ScratchDir("CommonIdentity");
     const std::string longDir = dir + "\\A Long Folder Name";
     ASSERT_TRUE(CreateDirectoryA(longDir.c_str(), nullptr));
-    const std::string shortDir = ShortPath(longDir), id = UpperCase(longDir + "\\f.txt");
+    const std::string shortDir = zktest::ShortPath(longDir), id = UpperCase(longDir + "\\f.txt");
     const std::string spellings[] = {
         longDir + "\\f.txt",    longDir + "\\F.TXT",
         shortDir + "\\f.txt",   longDir + "/f.txt",
@@ -132,7 +126,7 @@ TEST(IsSystemFolder, RefusesSystemFoldersTheirAncestorsAndEveryOtherFormOfThem) 
         win + "\\.",
         "C:/windows",
         win + "\\x\\..",
-        ShortPath(GetProgramFilesDir()),
+        zktest::ShortPath(GetProgramFilesDir()),
         GetSystemDir(true),
         GetSystem16Dir(),
         GetTempDir(false),

@@ -19,12 +19,6 @@ std::string Fixture(const char* name) {
     return zktest::BinDir() + "\\" + name;
 }
 
-std::string ShortPath(const std::string& path) {
-    char buf[MAX_PATH];
-    DWORD n = GetShortPathNameA(path.c_str(), buf, MAX_PATH);
-    return n && n < MAX_PATH ? std::string(buf, n) : std::string();
-}
-
 // A started program, ended at the latest when the owner goes.
 struct Started {
     UniqueHandle process, thread;
@@ -86,7 +80,7 @@ TEST(RunningPrograms, FoundByNameFullPathAndShortPath) {
     Programs p;
     Started sleeper("\"" + p.sleeper + "\" 30000");
     ASSERT_NE(sleeper.id, 0u);
-    std::string shortPath = ShortPath(p.sleeper);
+    std::string shortPath = zktest::ShortPath(p.sleeper);
     ASSERT_NE(shortPath, p.sleeper);
     struct Case {
         std::string text;
